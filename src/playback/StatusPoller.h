@@ -1,0 +1,68 @@
+#pragma once
+
+#include "playback/MediaPlayer.h"
+
+#include <QString>
+
+#include <memory>
+
+class CSerial;
+class StatusOutput;
+class TimeSource;
+
+// What the poller reads from the window at every tick.
+struct PollerInputs {
+    QString currentServer;
+    QString stationName;
+    bool showBalloons = false;
+    bool extendedStop = false;
+    bool dateWithTime = false;
+};
+
+// The rules of the status poll: one call of poll() per timer tick reads the
+// player's state, online flag and current item and publishes every change to
+// the window's texts, the tray (both through StatusOutput) and the display.
+// Only changes are published: a state text on entering a state, the
+// now-playing text, tooltip and balloon when artist or title changed, the
+// clock when its text changed; the clock's CR and the scrolling line are
+// written in every tick of their states.
+//
+// Invariant: m_lastState, m_lastArtist, m_lastTitle and m_lastClock are what
+// was last published. A tick reads everything from the player before it
+// changes any of them, so a PlayerError out of poll() leaves them as they were
+// and the next tick publishes what that one would have. A null player reads as
+// state 0, offline. Lives on the user-interface thread.
+class StatusPoller {
+public:
+    StatusPoller(MediaPlayer* player, CSerial& serial, TimeSource& clock, StatusOutput& output);
+    ~StatusPoller();
+    StatusPoller(const StatusPoller&) = delete;
+    StatusPoller& operator=(const StatusPoller&) = delete;
+
+    // One tick. Throws PlayerError when the player fails.
+    void poll(const PollerInputs& inputs);
+    void setLastState(int state) { m_lastState = state; }
+
+    int lastState() const { return m_lastState; }
+    const QString& lastArtist() const { return m_lastArtist; }
+    const QString& lastTitle() const { return m_lastTitle; }
+    int scrollTick() const { return m_scrollTick; }
+
+private:
+    void enterState(int state, const PollerInputs& inputs);
+    void showClock(bool withDate);
+    void publishNowPlaying(int state, const QString& artist, const QString& title,
+                           const PollerInputs& inputs);
+    void scrollTitle();
+
+    MediaPlayer* m_player;
+    CSerial& m_serial;
+    TimeSource& m_clock;
+    StatusOutput& m_output;
+    std::unique_ptr<MediaItem> m_currentMedia;
+    int m_lastState = wmppsStopped;
+    QString m_lastArtist;
+    QString m_lastTitle;
+    QString m_lastClock;
+    int m_scrollTick = 0;
+};

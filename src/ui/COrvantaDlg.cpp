@@ -1,0 +1,312 @@
+#include "ui/COrvantaDlg.h"
+
+#include "playback/MediaPlayer.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CommandFile.h"
+#include "ui/ModalHost.h"
+#include "ui/PowerEvents.h"
+#include "ui/Resources.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kTimerPeriodMs = 10;
+
+// Resets a flag when the scope ends, also when a handler throws.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+}  // namespace
+
+const std::vector<COrvantaDlg::MessageEntry>& COrvantaDlg::messageMap() {
+    using N = Notification;
+    static const std::vector<MessageEntry> table = {
+        {N::Command, res::IDC_PLAY, &COrvantaDlg::OnBnClickedPlay},
+        {N::Command, res::IDC_STOP, &COrvantaDlg::OnBnClickedStop},
+        {N::DoubleClick, res::IDC_ADDRESSLIST, &COrvantaDlg::OnLbnDblClkAddresslist},
+        {N::Command, res::IDC_NEWSTATIONBTN, &COrvantaDlg::OnBnClickedNewstationbtn},
+        {N::Command, res::IDC_EDITSTATIONBTN, &COrvantaDlg::OnBnClickedEditstationbtn},
+        {N::Command, res::IDC_REMOVESTATIONBTN, &COrvantaDlg::OnBnClickedRemovestationbtn},
+        {N::Command, res::IDOK, &COrvantaDlg::OnBnClickedOk},
+        {N::DoubleClick, res::IDC_STATIONSLIST, &COrvantaDlg::OnLbnDblClkStationslist},
+        {N::Command, res::IDC_MINIMIZE, &COrvantaDlg::OnBnClickedMinimize},
+        {N::Command, res::ID_SHOWWINDOW, &COrvantaDlg::Handler_ShowWindow},
+        {N::Command, res::ID_STOP, &COrvantaDlg::Handler_Stop},
+        {N::Command, res::ID_PLAY, &COrvantaDlg::Handler_Play},
+        {N::Command, res::IDC_SHOWBALOONS, &COrvantaDlg::OnBnClickedShowbaloons},
+        {N::Command, res::IDC_SERIALPORTSETTINGS, &COrvantaDlg::OnBnClickedSerialportsettings},
+        {N::Command, res::IDC_MOVEUP, &COrvantaDlg::OnBnClickedMoveup},
+        {N::Command, res::IDC_MOVEDOWN, &COrvantaDlg::OnBnClickedMovedown},
+        {N::Command, res::IDC_PREVSTATION, &COrvantaDlg::OnBnClickedPrevstation},
+        {N::Command, res::IDC_NEXTSTATION, &COrvantaDlg::OnBnClickedNextstation},
+        {N::Command, res::ID_NEXTSTATION, &COrvantaDlg::Handler_NextStation},
+        {N::Command, res::ID_PREVSTATION, &COrvantaDlg::Handler_PreviousStation},
+        {N::Command, res::IDC_STARTMINIMIZED, &COrvantaDlg::OnBnClickedStartminimized},
+        {N::Command, res::IDC_EXTENDEDSTOP, &COrvantaDlg::OnBnClickedExtendedStop},
+        {N::Command, res::IDC_DATEWITHTIME, &COrvantaDlg::OnBnClickedDatewithtime},
+    };
+    return table;
+}
+
+COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
+    : QDialog(pParent),
+      m_trayIcon(platform.shellTray),
+      m_player(platform.player),
+      m_config(platform.registry),
+      m_serial(platform.serialDevice),
+      m_poller(platform.player, m_serial, platform.clock, *this),
+      m_platform(platform) {
+    // A top-level window with its own taskbar entry, a close box and no
+    // minimise or maximise boxes.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    buildDialog(*this, res::dialog(res::IDD_ORVANTA_DIALOG));
+    DoDataExchange();
+    m_hIcon = res::icon(res::IDR_MAINFRAME);
+
+    for (const MessageEntry& entry : messageMap()) {
+        QWidget* control = dialogControl(*this, entry.id);
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            const int id = entry.id;
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, id] { dispatch(Notification::Command, id); });
+        } else if (auto* list = qobject_cast<QListWidget*>(control)) {
+            // A real double click only: Enter or single-click activation must not play.
+            const int id = entry.id;
+            connect(list, &QListWidget::doubleClicked, this,
+                    [this, id] { dispatch(Notification::DoubleClick, id); });
+        }
+    }
+
+    m_timer.setInterval(kTimerPeriodMs);
+    connect(&m_timer, &QTimer::timeout, this, &COrvantaDlg::queueTick);
+    connect(&platform.power, &PowerEvents::powerBroadcast, this,
+            [this](unsigned event) { OnPowerBroadcast(event); });
+}
+
+COrvantaDlg::~COrvantaDlg() {
+    m_timer.stop();
+    m_serial.Close();
+}
+
+void COrvantaDlg::DoDataExchange() {
+    m_btnPlay = dialogControlAs<QPushButton>(*this, res::IDC_PLAY);
+    m_editAddress = dialogControlAs<QLineEdit>(*this, res::IDC_ADDRESS);
+    m_listServers.attach(dialogControlAs<QListWidget>(*this, res::IDC_ADDRESSLIST));
+    m_staticState = dialogControlAs<QLabel>(*this, res::IDC_STATE);
+    m_staticNowPlaying = dialogControlAs<QLabel>(*this, res::IDC_NOWPLAYING);
+    m_staticConnection = dialogControlAs<QLabel>(*this, res::IDC_CONNECTION);
+    m_listStations.attach(dialogControlAs<QListWidget>(*this, res::IDC_STATIONSLIST));
+    m_chkShowBalloons = dialogControlAs<QCheckBox>(*this, res::IDC_SHOWBALOONS);
+    m_chkStartMinimized = dialogControlAs<QCheckBox>(*this, res::IDC_STARTMINIMIZED);
+    m_chkExtendedStop = dialogControlAs<QCheckBox>(*this, res::IDC_EXTENDEDSTOP);
+    m_chkDateWithTime = dialogControlAs<QCheckBox>(*this, res::IDC_DATEWITHTIME);
+}
+
+bool COrvantaDlg::OnInitDialog() {
+    setWindowIcon(m_hIcon);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    show();
+
+    loadStationsFromFile();
+    updateStationList();
+    if (m_listStations.GetCount() >= 1) {
+        m_listStations.SetCurSel(0);
+    }
+    guarded([this] { loadSettingsFromFile(); });
+    createTrayIcon();
+    m_poller.setLastState(wmppsStopped);
+    OpenSerialPort();
+    if (m_startMinimized) {
+        hideToTray();
+    }
+    if (m_player) {
+        guarded([this] { m_player->setVolume(30000); });
+    }
+    if (m_running) {
+        m_timer.start();
+    }
+    return true;
+}
+
+template <typename Fn>
+void COrvantaDlg::guarded(Fn&& fn) {
+    try {
+        fn();
+    } catch (const PlayerError& error) {
+        std::fprintf(stderr, "orvanta: player: %s\n", error.what());
+    }
+}
+
+bool COrvantaDlg::dispatch(Notification code, int id) {
+    for (const MessageEntry& entry : messageMap()) {
+        if (entry.code == code && entry.id == id) {
+            guarded([this, &entry] { (this->*entry.handler)(); });
+            return true;
+        }
+    }
+    return false;
+}
+
+void COrvantaDlg::postCommand(int id) {
+    QMetaObject::invokeMethod(
+        this, [this, id] { dispatch(Notification::Command, id); }, Qt::QueuedConnection);
+}
+
+// Qt never fires a timer again while its own handler runs, but message boxes
+// opened by a tick must see further ticks. So the timer only queues a tick,
+// at most one at a time, and the tick runs from the event queue, where nested
+// event loops pick it up too.
+void COrvantaDlg::queueTick() {
+    if (m_tickPending || !m_running) {
+        return;
+    }
+    m_tickPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_tickPending = false;
+            if (m_running) {
+                OnTimer(0);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void COrvantaDlg::OnTimer(unsigned nIDEvent) {
+    // A command is taken only while no other one is being carried out, so
+    // nested ticks inside its message boxes neither repeat nor lose commands.
+    if (!m_commandRunning && m_pCommand) {
+        runCommand(static_cast<OrvantaCommand>(m_pCommand->exchange(kCommandNone)));
+    }
+    if (nIDEvent == 0) {
+        const PollerInputs inputs{m_currentServer, m_stationName, m_showBalloons, m_extendedStop,
+                                  m_dateWithTime};
+        guarded([this, &inputs] { m_poller.poll(inputs); });
+    }
+    if (!m_commandRunning) {
+        takeCommandFile();
+    }
+}
+
+void COrvantaDlg::takeCommandFile() {
+    if (const std::optional<QString> line = ::takeCommandFile()) {
+        runCommand(commandFromWord(*line));
+    }
+}
+
+void COrvantaDlg::runCommand(OrvantaCommand command) {
+    if (command == kCommandNone) {
+        return;
+    }
+    const FlagScope running(m_commandRunning);
+    guarded([this, command] {
+        switch (command) {
+            case kCommandStop: disconnectFromServer(); break;
+            case kCommandPlay: OnLbnDblClkStationslist(); break;
+            case kCommandNext: OnBnClickedNextstation(); break;
+            case kCommandPrev: OnBnClickedPrevstation(); break;
+            default: break;
+        }
+    });
+}
+
+void COrvantaDlg::OnSysCommand(unsigned nID) {
+    if ((nID & 0xFFF0u) == res::IDM_ABOUTBOX) {
+        CAboutDlg about;
+        m_platform.modal.runModal(about);
+    }
+}
+
+void COrvantaDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    const QString aboutText = res::string(res::IDS_ABOUTBOX);
+    if (!aboutText.isEmpty()) {
+        menu.addSeparator();
+        QAction* about = menu.addAction(aboutText);
+        connect(about, &QAction::triggered, this, [this] { OnSysCommand(res::IDM_ABOUTBOX); });
+    }
+    menu.exec(event->globalPos());
+}
+
+void COrvantaDlg::OnClose() {
+    OnBnClickedOk();
+}
+
+void COrvantaDlg::OnBnClickedOk() {
+    saveSettingsToFile();
+    for (int i = 0; i < 4; ++i) {
+        m_serial.WriteCommByte(10);
+    }
+    m_serial.Close();
+    endDialog(IDOK);
+}
+
+void COrvantaDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (m_running) {
+        guarded([this] { OnClose(); });
+    }
+}
+
+// Escape: the dialog ends without the quit sequence.
+void COrvantaDlg::reject() {
+    if (m_running) {
+        endDialog(IDCANCEL);
+    }
+}
+
+void COrvantaDlg::endDialog(int result) {
+    m_running = false;
+    m_result = result;
+    m_timer.stop();
+    hide();
+    Q_EMIT ended(result);
+}
+
+unsigned COrvantaDlg::OnPowerBroadcast(unsigned nPowerEvent) {
+    if (nPowerEvent == PowerEvents::PBT_APMSUSPEND) {
+        for (int i = 0; i < 4; ++i) {
+            m_serial.WriteCommByte(10);
+        }
+        m_serial.Close();
+        m_platform.power.suspendHandled();
+    } else if (nPowerEvent == PowerEvents::PBT_APMRESUMESUSPEND) {
+        OpenSerialPort();
+    }
+    return 1;
+}
+
+void COrvantaDlg::setStateText(const QString& text) {
+    m_staticState->setText(text);
+}
+
+void COrvantaDlg::setConnectionText(const QString& text) {
+    m_staticConnection->setText(text);
+}
+
+void COrvantaDlg::setNowPlayingText(const QString& text) {
+    m_staticNowPlaying->setText(text);
+}

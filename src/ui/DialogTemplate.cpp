@@ -1,0 +1,109 @@
+#include "ui/DialogTemplate.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+DialogUnits::DialogUnits(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    m_baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
+    m_baseY = metrics.height();
+}
+
+QRect DialogUnits::toPixels(const QRect& dlu) const {
+    return QRect(toPixelsX(dlu.x()), toPixelsY(dlu.y()), toPixelsX(dlu.width()),
+                 toPixelsY(dlu.height()));
+}
+
+QFont dialogFont() {
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    return font;
+}
+
+namespace {
+
+QWidget* makeButton(const ControlSpec& spec, QWidget* parent) {
+    switch (spec.style & 0xF) {
+        case ws::kAutoCheckBox: return new QCheckBox(spec.text, parent);
+        case ws::kGroupBox: return new QGroupBox(spec.text, parent);
+        default: {
+            auto* button = new QPushButton(spec.text, parent);
+            button->setDefault((spec.style & 0xF) == ws::kDefPushButton);
+            return button;
+        }
+    }
+}
+
+QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
+    if (spec.className == QLatin1String("Button")) {
+        return makeButton(spec, parent);
+    }
+    if (spec.className == QLatin1String("Edit")) {
+        return new QLineEdit(spec.text, parent);
+    }
+    if (spec.className == QLatin1String("ListBox")) {
+        auto* list = new QListWidget(parent);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setSortingEnabled(false);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        return list;
+    }
+    if (spec.className == QLatin1String("ComboBox")) {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(false);
+        return combo;
+    }
+    auto* label = new QLabel(spec.text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(spec.rect.height() > 10);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+}  // namespace
+
+void buildDialog(QDialog& dialog, const DialogSpec& spec) {
+    const QFont font = dialogFont();
+    const DialogUnits units(font);
+    dialog.setFont(font);
+    dialog.setWindowTitle(spec.caption);
+    dialog.setFixedSize(units.toPixelsX(spec.size.width()), units.toPixelsY(spec.size.height()));
+
+    QWidget* previous = nullptr;
+    std::vector<QWidget*> groups;
+    for (const ControlSpec& control : spec.controls) {
+        QWidget* widget = makeControl(control, &dialog);
+        widget->setGeometry(units.toPixels(control.rect));
+        widget->setProperty("controlId", control.id);
+        if (control.id != -1) {
+            widget->setObjectName(QStringLiteral("ctl%1").arg(control.id));
+        }
+        if (qobject_cast<QGroupBox*>(widget)) {
+            groups.push_back(widget);
+        }
+        const bool tabStop = (control.style & ws::kTabStop) != 0;
+        widget->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
+        if (tabStop) {
+            if (previous) {
+                QWidget::setTabOrder(previous, widget);
+            }
+            previous = widget;
+        }
+    }
+    for (QWidget* group : groups) {
+        group->lower();
+    }
+}
+
+QWidget* dialogControl(const QWidget& dialog, int id) {
+    return dialog.findChild<QWidget*>(QStringLiteral("ctl%1").arg(id), Qt::FindDirectChildrenOnly);
+}

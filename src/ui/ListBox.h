@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QListWidget;
+
+// A list box with the rules the window relies on: rows are inserted at an
+// explicit index (the list never sorts them), the selection is read back from
+// the box, -1 means no selection, and an index below -1 is refused.
+class ListBox {
+public:
+    explicit ListBox(QListWidget* widget = nullptr) : m_widget(widget) {}
+
+    void attach(QListWidget* widget) { m_widget = widget; }
+    QListWidget* widget() const { return m_widget; }
+
+    int GetCount() const;
+    // The selected row, or -1.
+    int GetCurSel() const;
+    // -1 clears the selection. Returns false, changing nothing, for an index
+    // below -1 or past the last row.
+    bool SetCurSel(int index);
+    // Inserts at index (-1 appends). Returns the row, or -1 when index is past the end.
+    int InsertString(int index, const QString& text);
+    // Returns the remaining count, or -1 when there is no such row.
+    int DeleteString(int index);
+    QString GetText(int index) const;
+    void ResetContent();
+
+private:
+    QListWidget* m_widget;
+};

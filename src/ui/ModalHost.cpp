@@ -1,0 +1,31 @@
+#include "ui/ModalHost.h"
+
+#include <QDialog>
+#include <QMessageBox>
+
+int QtModalHost::messageBox(QWidget* owner, const QString& text, const QString& caption,
+                            unsigned style) {
+    QMessageBox box(owner);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (style & 0xF0u) {
+        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: break;
+    }
+    if ((style & 0x0Fu) == MB_YESNO) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return IDOK;
+}
+
+int QtModalHost::runModal(QDialog& dialog) {
+    const int result = dialog.exec();
+    return result == QDialog::Accepted ? IDOK : IDCANCEL;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+class Downloader;
+class MediaPlayer;
+class ModalHost;
+class PowerEvents;
+class RegistryHive;
+class SerialDevice;
+class SerialPortEnumerator;
+class ShellTray;
+class TimeSource;
+
+// The platform services the main window works with. main() hands in the real
+// backends, tests hand in fakes; the window never creates one itself.
+struct Platform {
+    MediaPlayer* player;  // null when no player could be created
+    Downloader& downloader;
+    SerialDevice& serialDevice;
+    RegistryHive& registry;
+    SerialPortEnumerator& serialPorts;
+    ShellTray& shellTray;
+    ModalHost& modal;
+    PowerEvents& power;
+    TimeSource& clock;
+};

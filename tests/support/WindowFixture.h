@@ -1,0 +1,82 @@
+#pragma once
+
+#include "fakes/FakeDownloader.h"
+#include "fakes/FakeMediaPlayer.h"
+#include "fakes/FakeModalHost.h"
+#include "fakes/FakePowerEvents.h"
+#include "fakes/FakeRegistryHive.h"
+#include "fakes/FakeSerialDevice.h"
+#include "fakes/FakeSerialPortEnumerator.h"
+#include "fakes/FakeShellTray.h"
+#include "fakes/FakeTimeSource.h"
+#include "ui/COrvantaDlg.h"
+#include "ui/Platform.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// A main window built on fakes of every platform seam, in the test process's
+// private working directory. Construct, arrange files or fakes, then init().
+struct WindowFixture {
+    FakeMediaPlayer player;
+    FakeDownloader downloader;
+    FakeSerialDevice serialDevice;
+    FakeRegistryHive registry;
+    FakeSerialPortEnumerator serialPorts;
+    FakeShellTray shellTray;
+    FakeModalHost modal;
+    FakePowerEvents power;
+    FakeTimeSource clock;
+    std::atomic<std::int32_t> command{0};
+    Platform platform{&player, downloader, serialDevice, registry, serialPorts,
+                      shellTray,  modal,      power,        clock};
+    std::unique_ptr<COrvantaDlg> window;
+
+    WindowFixture() { removeFiles(); }
+
+    // Builds the window and runs its initialisation, as the program does.
+    COrvantaDlg& init() {
+        window = std::make_unique<COrvantaDlg>(platform);
+        window->m_pCommand = &command;
+        window->OnInitDialog();
+        return *window;
+    }
+
+    // Builds the window without initialising it.
+    COrvantaDlg& construct() {
+        window = std::make_unique<COrvantaDlg>(platform);
+        window->m_pCommand = &command;
+        return *window;
+    }
+
+    // Runs the event loop until done() holds or the deadline passes.
+    static bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!done()) {
+            if (deadline.hasExpired()) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+
+    // Lets the window's own timer run n ticks.
+    void runTicks(int n) {
+        for (int i = 0; i < n; ++i) {
+            window->OnTimer(0);
+        }
+    }
+
+    static void removeFiles() {
+        for (const char* name : {"Stations.settings", "Settings.settings", "playlist.txt",
+                                 "command"}) {
+            QFile::remove(QString::fromLatin1(name));
+        }
+    }
+};
