@@ -1,59 +1,61 @@
-// Interim entry point: the backends are wired in as they land.
+// The one place where the real backends are chosen and handed to the window.
+#include "app/COrvantaApp.h"
 #include "app/LogindPowerEvents.h"
-#include "display/RegistryHive.h"
-#include "display/SerialDevice.h"
-#include "display/SerialPortEnumerator.h"
-#include "playback/Downloader.h"
+#include "display/QtSerialPortEnumerator.h"
+#include "display/RegFileHive.h"
+#include "display/TermiosSerialDevice.h"
+#include "playback/CurlDownloader.h"
+#include "playback/GstPlayer.h"
 #include "playback/TimeSource.h"
-#include "tray/ShellTray.h"
+#include "tray/QtShellTray.h"
 #include "ui/COrvantaDlg.h"
 #include "ui/ModalHost.h"
 
 #include <QApplication>
 
 namespace {
-struct NoDownloader : Downloader {
-    bool download(const QString&, const QString&) override { return false; }
-};
-struct NoSerial : SerialDevice {
-    bool open(const QString&, const LineSettings&) override { return false; }
-    void close() override {}
-    WriteResult writeByte(std::uint8_t, std::chrono::milliseconds) override {
-        return WriteResult::Failed;
-    }
-    int pendingOutput() override { return 0; }
-};
-struct NoHive : RegistryHive {
-    bool createKey(const QString&) override { return false; }
-    std::optional<Value> queryValue(const QString&, const QString&) override { return {}; }
-    bool setValue(const QString&, const QString&, const Value&) override { return false; }
-};
-struct NoPorts : SerialPortEnumerator {
-    QStringList portNames() override { return {}; }
-};
-struct NoTray : ShellTray {};
-struct Clock : TimeSource {
-    std::int64_t now() override { return 0; }
-};
-}  // namespace
 
-int main(int argc, char** argv) {
+int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setQuitOnLastWindowClosed(false);
-    NoDownloader downloader;
-    NoSerial serial;
-    NoHive hive;
-    NoPorts ports;
-    NoTray tray;
+
     QtModalHost modal;
+    QString playerError;
+    const std::unique_ptr<MediaPlayer> player = createGstPlayer(&playerError);
+    CurlDownloader downloader;
+    TermiosSerialDevice serialDevice;
+    RegFileHive registry;
+    QtSerialPortEnumerator serialPorts;
+    QtShellTray shellTray;
     LogindPowerEvents power;
-    Clock clock;
-    Platform platform{nullptr, downloader, serial, hive, ports, tray, modal, power, clock};
+    SystemTimeSource clock;
+    Platform platform{player.get(), downloader, serialDevice, registry, serialPorts,
+                      shellTray,    modal,      power,        clock};
+
     COrvantaDlg dlg(platform);
+    dlg.m_pCommand = command;
     QObject::connect(&dlg, &COrvantaDlg::ended, &app, [] { QCoreApplication::quit(); });
+    if (!player) {
+        modal.messageBox(nullptr,
+                         QStringLiteral("No media player could be created:\n%1\n"
+                                        "Orvanta runs without playback.")
+                             .arg(playerError),
+                         QStringLiteral("Orvanta"), MB_OK | MB_ICONEXCLAMATION);
+    }
     dlg.OnInitDialog();
     if (dlg.isRunning()) {
         QApplication::exec();
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QtModalHost modal;
+    COrvantaApp theApp(modal);
+    return theApp.InitInstance(argc, argv, [&](std::atomic<std::int32_t>* command) {
+        return runRunningCopy(argc, argv, command);
+    });
 }

@@ -212,7 +212,7 @@ void COrvantaDlg::OnTimer(unsigned nIDEvent) {
 }
 
 void COrvantaDlg::takeCommandFile() {
-    if (const std::optional<QString> line = ::takeCommandFile()) {
+    if (const std::optional<QString> line = ::takeCommandFile(std::chrono::system_clock::now())) {
         runCommand(commandFromWord(*line));
     }
 }
@@ -224,11 +224,20 @@ void COrvantaDlg::runCommand(OrvantaCommand command) {
     const FlagScope running(m_commandRunning);
     guarded([this, command] {
         switch (command) {
-            case kCommandStop: disconnectFromServer(); break;
-            case kCommandPlay: OnLbnDblClkStationslist(); break;
-            case kCommandNext: OnBnClickedNextstation(); break;
-            case kCommandPrev: OnBnClickedPrevstation(); break;
-            default: break;
+            case kCommandStop:
+                disconnectFromServer();
+                break;
+            case kCommandPlay:
+                OnLbnDblClkStationslist();
+                break;
+            case kCommandNext:
+                OnBnClickedNextstation();
+                break;
+            case kCommandPrev:
+                OnBnClickedPrevstation();
+                break;
+            default:
+                break;
         }
     });
 }

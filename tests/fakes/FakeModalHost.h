@@ -3,6 +3,7 @@
 #include "ui/ModalHost.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -33,7 +34,7 @@ public:
     }
 
     std::vector<Box> boxes;
-    std::vector<QString> dialogTitles;
+    QStringList dialogTitles;
     int depth = 0;     // boxes and dialogs open right now
     int maxDepth = 0;  // the most that were open at once
 

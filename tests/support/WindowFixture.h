@@ -9,6 +9,7 @@
 #include "fakes/FakeSerialPortEnumerator.h"
 #include "fakes/FakeShellTray.h"
 #include "fakes/FakeTimeSource.h"
+#include "support/QtPrinters.h"
 #include "ui/COrvantaDlg.h"
 #include "ui/Platform.h"
 

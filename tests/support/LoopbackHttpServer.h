@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// A tiny HTTP/1.1 server on 127.0.0.1 for tests, answering one connection at
+// a time on its own thread. Every response closes its connection. Unknown
+// paths get 404. It stops by itself when destroyed, and a connection it holds
+// open ends when the client leaves or after a minute at most.
+class LoopbackHttpServer {
+public:
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QList<QByteArray> headers;  // whole header lines, without CR LF
+        bool withLength = true;     // else the body ends when the connection closes
+        bool endless = false;       // after the body, a byte every 20 ms until the client leaves
+    };
+
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    void route(const QByteArray& path, const Response& response);
+    void redirect(const QByteArray& path, const QByteArray& location, int status = 302);
+    QString url(const QByteArray& path) const;
+    int port() const { return m_port; }
+
+    int connections() const { return m_connections.load(); }
+    QList<QByteArray> requestedPaths() const;
+
+private:
+    void serve();
+    void answer(int client);
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    mutable std::mutex m_mutex;
+    QMap<QByteArray, Response> m_routes;
+    QList<QByteArray> m_paths;
+    std::thread m_thread;
+};
+
+// A loopback port that refuses connections: bound, never listening, and held
+// for the object's life so no other socket takes it meanwhile.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
