@@ -1,12 +1,21 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <optional>
+#include <string>
 
-// Placeholder until the command-file reader lands.
-inline std::optional<QString> takeCommandFile(const QString& = QStringLiteral("command"),
-                                              const QDateTime& = QDateTime::currentDateTime()) {
-    return std::nullopt;
-}
+// The name of the command file, looked for in the working directory.
+inline constexpr char kCommandFileName[] = "command";
+
+// Takes the command file at path: reads its first line (the line end, LF or
+// CR LF, not part of it) and removes the file with a direct file-system call.
+//
+// A writer takes no lock, so a file that is empty, or whose first line has no
+// line end yet, is left for a later call while it was modified less than a
+// second before (or after) now; after that it is taken as it is. Nothing is
+// returned when there is no regular file to read, when it is left for later,
+// or when it cannot be removed (its command would otherwise run at every tick).
+std::optional<QString> takeCommandFile(std::chrono::system_clock::time_point now,
+                                       const std::string& path = kCommandFileName);

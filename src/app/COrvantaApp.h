@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/SharedSlots.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class ModalHost;
+
+// The application object. At start it decides, before any GUI object exists,
+// whether this process becomes the running copy of Orvanta or only hands its
+// command-line word to the copy that runs. It keeps no state between calls.
+// Main thread only.
+class COrvantaApp {
+public:
+    // Runs the program as the running copy: creates the application object,
+    // the backends and the window, points the window's m_pCommand at command
+    // and returns the process's exit status. command stays valid until it returns.
+    using RunningCopy = std::function<int(std::atomic<std::int32_t>* command)>;
+
+    // modal shows the "Information" box; hasDisplay tells whether a box can be
+    // seen at all. executablePath keys the shared slots.
+    explicit COrvantaApp(ModalHost& modal, std::string executablePath = currentExecutablePath(),
+                         std::function<bool()> hasDisplay = displayAvailableFromEnvironment);
+
+    // The process's exit status: the running copy's, 0 for a forwarded (or
+    // already pending) command, 1 when nothing was forwarded, 2 when the
+    // shared slots cannot be opened. argc and argv outlive the call, as a
+    // QApplication created inside needs.
+    int InitInstance(int& argc, char** argv, const RunningCopy& runRunningCopy);
+
+    // What a box can be shown on, judged from QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY.
+    static bool displayAvailable(std::string_view qpaPlatform, std::string_view display,
+                                 std::string_view waylandDisplay);
+    static bool displayAvailableFromEnvironment();
+
+private:
+    int forward(int& argc, char** argv, const QString& tail, SharedSlots& slots);
+
+    ModalHost& m_modal;
+    std::string m_executablePath;
+    std::function<bool()> m_hasDisplay;
+};
+
+// The arguments after the program's name, joined by single blanks.
+QString commandLineTail(int argc, const char* const* argv);

@@ -1,0 +1,145 @@
+#include "app/SharedSlots.h"
+
+#include <gtest/gtest.h>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const char kInformation[] =
+    "Orvanta is already running.\nYou can use command line to control Orvanta.\n"
+    "STOP, NEXT, PREV, PLAY commands are available.\n";
+
+// The real program started as a second copy, or as the first, with no display
+// to show a box on. The test reaches the slots of that binary in its own
+// runtime directory, and may play the running copy itself.
+class ForwardingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SharedSlots::Opened opened =
+            SharedSlots::open(std::getenv("XDG_RUNTIME_DIR"), ORVANTA_BINARY);
+        ASSERT_TRUE(opened.slots) << opened.error;
+        slots = std::move(opened.slots);
+    }
+    void TearDown() override {
+        for (const auto& process : started) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(30000);
+            }
+        }
+    }
+
+    QProcess& start(const QStringList& arguments) {
+        started.push_back(std::make_unique<QProcess>());
+        QProcess& process = *started.back();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(ORVANTA_BINARY), arguments);
+        EXPECT_TRUE(process.waitForStarted(30000)) << process.errorString().toStdString();
+        return process;
+    }
+
+    struct Ended {
+        int status;
+        std::string err;
+    };
+    Ended run(const QStringList& arguments) {
+        QProcess& process = start(arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return {process.exitCode(), process.readAllStandardError().toStdString()};
+    }
+
+    // True once process holds the running copy's role.
+    bool becomesRunningCopy(QProcess& process) {
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+            if (slots->hWnd().load() == process.processId()) {
+                return true;
+            }
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    std::unique_ptr<SharedSlots> slots;
+    std::vector<std::unique_ptr<QProcess>> started;
+};
+
+TEST_F(ForwardingTest, ASecondCopyForwardsEachWordAndExitsWithZero) {
+    ASSERT_TRUE(slots->becomeRunningCopy());
+    const std::pair<const char*, std::int32_t> words[] = {
+        {"STOP", 1}, {"PLAY", 2}, {"NEXT", 3}, {"PREV", 4}};
+    for (const auto& [word, code] : words) {
+        SCOPED_TRACE(word);
+        slots->command().store(0);
+        const Ended ended = run({QString::fromLatin1(word)});
+        EXPECT_EQ(ended.status, 0);
+        EXPECT_EQ(ended.err, "");
+        EXPECT_EQ(slots->command().load(), code);
+    }
+}
+
+TEST_F(ForwardingTest, AnyOtherTailWithoutADisplayPrintsTheInformationAndFails) {
+    ASSERT_TRUE(slots->becomeRunningCopy());
+    const QStringList tails[] = {{},
+                                 {QStringLiteral("play")},
+                                 {QStringLiteral("PLAY ")},
+                                 {QStringLiteral("PLAY"), QStringLiteral("NOW")}};
+    for (const QStringList& tail : tails) {
+        SCOPED_TRACE(tail.join(QLatin1Char('|')).toStdString());
+        const Ended ended = run(tail);
+        EXPECT_NE(ended.status, 0);
+        EXPECT_EQ(ended.err, kInformation);
+        EXPECT_EQ(slots->command().load(), 0);
+    }
+}
+
+TEST_F(ForwardingTest, APendingCommandEndsAWrongWordSilently) {
+    ASSERT_TRUE(slots->becomeRunningCopy());
+    slots->command().store(3);
+    const Ended ended = run({QStringLiteral("Play")});
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.err, "");
+    EXPECT_EQ(slots->command().load(), 3);
+}
+
+TEST_F(ForwardingTest, TheNextStartRunsAfterTheRunningCopyWasKilled) {
+    QProcess& first = start({});
+    ASSERT_TRUE(becomesRunningCopy(first)) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(run({QStringLiteral("STOP")}).status, 0);
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    slots->command().store(2);  // forwarded to the killed copy, never taken
+
+    QProcess& next = start({QStringLiteral("NEXT")});
+    ASSERT_TRUE(becomesRunningCopy(next)) << next.readAllStandardError().toStdString();
+    EXPECT_EQ(slots->command().load(), 0);
+}
+
+TEST_F(ForwardingTest, OfTwoCopiesStartedTogetherOneRunsAndTheOtherSaysSo) {
+    QProcess& a = start({});
+    QProcess& b = start({});
+    // Each wait serves only its own process, so the two take turns.
+    const QDeadlineTimer deadline(60000);
+    QProcess* ended = nullptr;
+    while (ended == nullptr && !deadline.hasExpired()) {
+        ended = a.waitForFinished(20) ? &a : b.waitForFinished(20) ? &b : nullptr;
+    }
+    ASSERT_NE(ended, nullptr) << "neither copy ended";
+    QProcess& running = ended == &a ? b : a;
+    EXPECT_NE(ended->exitCode(), 0);
+    EXPECT_EQ(ended->readAllStandardError().toStdString(), kInformation);
+    EXPECT_TRUE(becomesRunningCopy(running));
+}
+
+}  // namespace

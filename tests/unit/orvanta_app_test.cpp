@@ -1,0 +1,194 @@
+#include "app/COrvantaApp.h"
+
+#include "fakes/FakeModalHost.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString kInformation = QStringLiteral(
+    "Orvanta is already running.\nYou can use command line to control Orvanta.\n"
+    "STOP, NEXT, PREV, PLAY commands are available.");
+
+TEST(CommandLineTail, JoinsTheArgumentsAfterTheProgramsNameWithSingleBlanks) {
+    struct Case {
+        std::vector<const char*> argv;
+        QString tail;
+    };
+    const Case cases[] = {
+        {{"orvanta"}, QString()},
+        {{"orvanta", "PLAY"}, QStringLiteral("PLAY")},
+        {{"orvanta", "PLAY "}, QStringLiteral("PLAY ")},
+        {{"/usr/bin/orvanta", "PLAY", "NOW"}, QStringLiteral("PLAY NOW")},
+        {{"orvanta", "", "PLAY"}, QStringLiteral(" PLAY")},
+        {{"orvanta", "\xc3\xa9t\xc3\xa9"}, QStringLiteral("\u00e9t\u00e9")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(commandLineTail(static_cast<int>(c.argv.size()), c.argv.data()), c.tail);
+    }
+}
+
+TEST(DisplayAvailable, NeedsAPlatformThatShowsWindowsToTheUser) {
+    struct Case {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+        bool available;
+    };
+    const Case cases[] = {
+        {"", "", "", false},  // ssh, cron
+        {"", ":0", "", true},
+        {"", "", "wayland-0", true},
+        {"offscreen", ":0", "wayland-0", false},
+        {"minimal", ":0", "", false},
+        {"xcb", "", "wayland-0", false},
+        {"xcb", ":1", "", true},
+        {"xcb:nograb", ":1", "", true},
+        {"wayland", ":0", "", false},
+        {"wayland-egl", "", "wayland-1", true},
+        {"wayland;xcb", ":0", "", true},
+        {"wayland;offscreen", ":0", "", false},
+        {"eglfs", "", "", true},
+        {"vnc:size=800x600", "", "", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(COrvantaApp::displayAvailable(c.platform, c.display, c.wayland), c.available)
+            << "QT_QPA_PLATFORM=" << c.platform << " DISPLAY=" << c.display
+            << " WAYLAND_DISPLAY=" << c.wayland;
+    }
+}
+
+// The test plays the copy that runs, or leaves the role free, and starts the
+// application object with a command line of its choice.
+class OrvantaAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        executable = QDir::currentPath().toStdString() + "/exe-" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(::close(::creat(executable.c_str(), 0700)), 0);
+        SharedSlots::Opened opened = SharedSlots::open(std::getenv("XDG_RUNTIME_DIR"), executable);
+        ASSERT_TRUE(opened.slots) << opened.error;
+        slots = std::move(opened.slots);
+    }
+
+    int start(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "orvanta");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(arguments.size());
+        COrvantaApp app(modal, executable, [this] { return display; });
+        return app.InitInstance(argc, argv.data(), [this](std::atomic<std::int32_t>* command) {
+            ++runs;
+            commandSeen = command;
+            commandAtStart = command->load();
+            return 42;
+        });
+    }
+
+    std::string executable;
+    std::unique_ptr<SharedSlots> slots;
+    FakeModalHost modal;
+    bool display = true;
+    int runs = 0;
+    std::atomic<std::int32_t>* commandSeen = nullptr;
+    std::int32_t commandAtStart = -1;
+};
+
+TEST_F(OrvantaAppTest, TheFirstCopyRunsWithTheSharedCommandSlotAndIgnoresItsWord) {
+    slots->command().store(3);  // left by a forwarding copy of a copy that died
+
+    EXPECT_EQ(start({"STOP"}), 42);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(commandAtStart, 0);
+    ASSERT_NE(commandSeen, nullptr);
+    EXPECT_TRUE(modal.boxes.empty());
+    // The role went with the running copy.
+    EXPECT_TRUE(slots->becomeRunningCopy());
+}
+
+TEST_F(OrvantaAppTest, ASecondCopyForwardsEachWordAndEndsAtOnce) {
+    ASSERT_TRUE(slots->becomeRunningCopy());
+    const std::pair<const char*, std::int32_t> words[] = {
+        {"STOP", 1}, {"PLAY", 2}, {"NEXT", 3}, {"PREV", 4}};
+    for (const auto& [word, code] : words) {
+        SCOPED_TRACE(word);
+        slots->command().store(0);
+        EXPECT_EQ(start({word}), 0);
+        EXPECT_EQ(slots->command().load(), code);
+    }
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(modal.boxes.empty());
+    EXPECT_EQ(slots->hWnd().load(), ::getpid());
+}
+
+TEST_F(OrvantaAppTest, AnyOtherTailShowsTheInformationBoxAndForwardsNothing) {
+    ASSERT_TRUE(slots->becomeRunningCopy());
+    const std::vector<std::vector<std::string>> tails = {
+        {}, {"play"}, {"PLAY "}, {"\"PLAY\""}, {"PLAY", "NOW"}, {""}, {"STOPP"}};
+    for (const auto& tail : tails) {
+        SCOPED_TRACE(tail.empty() ? "(none)" : tail.front());
+        modal.boxes.clear();
+        EXPECT_EQ(start(tail), 1);
+        EXPECT_EQ(slots->command().load(), 0);
+        ASSERT_EQ(modal.boxes.size(), 1u);
+        EXPECT_EQ(modal.boxes[0].caption, QStringLiteral("Information"));
+        EXPECT_EQ(modal.boxes[0].text, kInformation);
+        EXPECT_EQ(modal.boxes[0].style, unsigned(MB_OK | MB_ICONINFORMATION));
+    }
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(OrvantaAppTest, APendingCommandEndsAWrongWordSilentlyAndALaterWordWins) {
+    ASSERT_TRUE(slots->becomeRunningCopy());
+    slots->command().store(4);
+    EXPECT_EQ(start({"play"}), 0);
+    EXPECT_EQ(slots->command().load(), 4);
+    EXPECT_EQ(start({"STOP"}), 0);
+    EXPECT_EQ(slots->command().load(), 1);
+    EXPECT_TRUE(modal.boxes.empty());
+}
+
+TEST_F(OrvantaAppTest, WithoutADisplayTheTextGoesToStandardError) {
+    ASSERT_TRUE(slots->becomeRunningCopy());
+    display = false;
+    ::testing::internal::CaptureStderr();
+    const int status = start({"PLAY", "NOW"});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, kInformation.toStdString() + "\n");
+    EXPECT_TRUE(modal.boxes.empty());
+}
+
+TEST_F(OrvantaAppTest, ANewStartRunsWhileAnEarlierForwardingCopyStillShowsItsBox) {
+    ASSERT_TRUE(slots->becomeRunningCopy());
+    int nestedStatus = -1;
+    modal.answerNext([&](QDialog*) {
+        slots.reset();  // the running copy quits while the box is open
+        nestedStatus = start({"PLAY"});
+        return int(IDOK);
+    });
+    EXPECT_EQ(start({"hello"}), 1);
+    EXPECT_EQ(nestedStatus, 42);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(OrvantaAppTest, UnusableSlotsEndTheProgramWithAReason) {
+    const std::string missing = executable + "-missing";
+    COrvantaApp app(modal, missing, [] { return true; });
+    int argc = 1;
+    char name[] = "orvanta";
+    char* argv[] = {name, nullptr};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(app.InitInstance(argc, argv, [](auto*) { return 0; }), 2);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(missing), std::string::npos);
+}
+
+}  // namespace
