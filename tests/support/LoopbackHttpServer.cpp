@@ -1,5 +1,8 @@
 #include "support/LoopbackHttpServer.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -64,11 +67,16 @@ QByteArray readHead(int fd) {
 
 const char* reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 404: return "Not Found";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 404:
+            return "Not Found";
+        default:
+            return "Status";
     }
 }
 
@@ -94,8 +102,7 @@ void LoopbackHttpServer::route(const QByteArray& path, const Response& response)
     m_routes.insert(path, response);
 }
 
-void LoopbackHttpServer::redirect(const QByteArray& path, const QByteArray& location,
-                                  int status) {
+void LoopbackHttpServer::redirect(const QByteArray& path, const QByteArray& location, int status) {
     Response response;
     response.status = status;
     response.headers.append("Location: " + location);
@@ -171,4 +178,13 @@ RefusingPort::RefusingPort() : m_socket(boundLoopbackSocket(m_port)) {}
 
 RefusingPort::~RefusingPort() {
     ::close(m_socket);
+}
+
+QString localFileUrl(const QString& name, const QByteArray& content) {
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size()) {
+        throw std::runtime_error("cannot write a local file");
+    }
+    return QStringLiteral("file://") + QDir::current().absoluteFilePath(name);
 }

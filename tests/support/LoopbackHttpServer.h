@@ -64,3 +64,7 @@ private:
     int m_socket = -1;
     int m_port = 0;
 };
+
+// Writes content to the file name in the working directory and returns the
+// file URL of it.
+QString localFileUrl(const QString& name, const QByteArray& content);

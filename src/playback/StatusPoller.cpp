@@ -1,0 +1,152 @@
+#include "playback/StatusPoller.h"
+
+#include "display/CSerial.h"
+#include "playback/StatusOutput.h"
+#include "playback/TextRoutines.h"
+#include "playback/TimeSource.h"
+
+namespace {
+
+constexpr unsigned char kCr = 13;
+constexpr unsigned char kLf = 10;
+constexpr qsizetype kDisplayText = 19;
+constexpr int kTicksPerStep = 7;
+constexpr unsigned kBalloonSeconds = 10;
+
+// The state text written on entering a state; null for the states that keep
+// the text they found.
+const char* stateText(int state) {
+    switch (state) {
+        case wmppsStopped:
+        case wmppsReady:
+            return "Stopped";
+        case wmppsPlaying:
+            return "Playing";
+        case wmppsBuffering:
+        case wmppsTransitioning:
+            return "Buffering...";
+        case wmppsWaiting:
+            return "Waiting...";
+        default:
+            return nullptr;
+    }
+}
+
+bool showsClock(int state) {
+    return state == wmppsUndefined || state == wmppsStopped || state == wmppsReady;
+}
+
+}  // namespace
+
+StatusPoller::StatusPoller(MediaPlayer* player, CSerial& serial, TimeSource& clock,
+                           StatusOutput& output)
+    : m_player(player), m_serial(serial), m_clock(clock), m_output(output) {}
+
+StatusPoller::~StatusPoller() = default;
+
+void StatusPoller::poll(const PollerInputs& inputs) {
+    int state = wmppsUndefined;
+    bool online = false;
+    QString artist;
+    QString title;
+    if (m_player != nullptr) {
+        state = m_player->playState();
+        online = m_player->isOnline();
+        m_currentMedia.reset();
+        m_currentMedia = m_player->currentMedia();
+        if (state == wmppsPlaying && online && m_currentMedia) {
+            artist = m_currentMedia->getItemInfo(QStringLiteral("Artist"));
+            title = m_currentMedia->getItemInfo(QStringLiteral("Title"));
+            divideStrings(artist, title);
+        }
+    }
+
+    if (state != m_lastState) {
+        enterState(state, inputs);
+    }
+    if (showsClock(state)) {
+        showClock(inputs.dateWithTime);
+    }
+    if (artist != m_lastArtist || title != m_lastTitle) {
+        publishNowPlaying(state, artist, title, inputs);
+    }
+    if (state == wmppsPlaying && m_lastTitle.size() > kDisplayText) {
+        scrollTitle();
+    }
+}
+
+void StatusPoller::enterState(int state, const PollerInputs& inputs) {
+    if (const char* text = stateText(state)) {
+        m_output.setStateText(QString::fromLatin1(text));
+    }
+    m_lastState = state;
+    m_output.setConnectionText(inputs.currentServer.isEmpty() ? QStringLiteral("Not connected")
+                                                              : inputs.currentServer);
+    if (state == wmppsPlaying || state == wmppsTransitioning) {
+        return;
+    }
+    m_serial.WriteCommByte(kCr);
+    m_serial.WriteCommByte(kLf);
+    m_serial.sendTextCentered(inputs.extendedStop ? QStringLiteral("Radio STOPPED") : QString());
+    m_serial.WriteCommByte(kCr);
+    m_serial.WriteCommByte(kLf);
+    m_lastClock.clear();
+}
+
+void StatusPoller::showClock(bool withDate) {
+    m_serial.WriteCommByte(kCr);
+    const QString clock = formatTime(m_clock.now(), withDate);
+    if (clock != m_lastClock) {
+        m_serial.sendTextCentered(clock);
+        m_lastClock = clock;
+    }
+}
+
+void StatusPoller::publishNowPlaying(int state, const QString& artist, const QString& title,
+                                     const PollerInputs& inputs) {
+    m_output.setNowPlayingText(artist + QStringLiteral(" - ") + title);
+    m_lastArtist = artist;
+    m_lastTitle = title;
+    if (state == wmppsPlaying) {
+        m_serial.WriteCommByte(kCr);
+        m_serial.WriteCommByte(kLf);
+        m_serial.sendTextCentered(artist);
+        m_serial.WriteCommByte(kCr);
+        m_serial.WriteCommByte(kLf);
+        m_serial.sendTextCentered(title);
+        m_output.setTooltipText(artist + QStringLiteral(" - ") + title);
+    } else if (state == wmppsTransitioning) {
+        m_serial.WriteCommByte(kCr);
+        m_serial.WriteCommByte(kLf);
+        m_serial.sendText(QStringLiteral("Buffering... "));
+        m_serial.WriteCommByte(kCr);
+        m_serial.WriteCommByte(kLf);
+        m_serial.sendText(inputs.stationName);
+    }
+    if (!inputs.showBalloons) {
+        return;
+    }
+    if (state == wmppsPlaying) {
+        m_output.showBalloon(artist + QLatin1Char('\n') + title, QStringLiteral("Now playing:"), 0,
+                             kBalloonSeconds);
+    } else if (state == wmppsStopped || state == wmppsReady) {
+        m_output.showBalloon(QStringLiteral("Stopped"), QStringLiteral("Orvanta is stopped."), 0,
+                             kBalloonSeconds);
+    }
+}
+
+void StatusPoller::scrollTitle() {
+    static const QString kSeparator = QStringLiteral(" >>> ");
+    const qsizetype length = m_lastTitle.size();
+    const qsizetype pos = m_scrollTick / kTicksPerStep;
+    if (pos > length + kSeparator.size() - 1) {
+        m_scrollTick = 0;
+    }
+    QString text = (m_lastTitle + kSeparator).mid(pos);
+    if (length - pos < kDisplayText) {
+        text += m_lastTitle;
+    }
+    m_serial.WriteCommByte(kCr);
+    m_serial.sendText(text);
+    ++m_scrollTick;
+}

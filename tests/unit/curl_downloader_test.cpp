@@ -1,0 +1,143 @@
+#include "playback/CurlDownloader.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QByteArray kPlaylist = "[playlist]\nFile1=http://a.example/s\n";
+constexpr std::int64_t kMiB = 1024 * 1024;
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One server holds every route the cases use.
+class Routes {
+public:
+    Routes() {
+        server.route("/list.pls", {200, kPlaylist, {}, true, false});
+        server.route("/missing.pls", {404, "gone", {}, true, false});
+        server.route("/broken.pls", {500, kPlaylist, {}, true, false});
+        server.redirect("/moved.pls", "/list.pls");
+        server.redirect("/elsewhere.pls", server.url("/list.pls").toLatin1(), 301);
+        server.route("/stream", {200, "ICY", {"Content-Type: audio/mpeg"}, false, true});
+        server.route("/exact.pls", {200, QByteArray(kMiB, 'a'), {}, true, false});
+        server.route("/large.pls", {200, QByteArray(kMiB + 1, 'a'), {}, true, false});
+        server.route("/large-unsized.pls", {200, QByteArray(kMiB + 1, 'a'), {}, false, false});
+        server.redirect("/to-file", "file:///etc/hostname");
+        server.redirect("/to-dict", "dict://127.0.0.1:" + QByteArray::number(server.port()) + "/x");
+        // A chain of 11 redirects: /r0 -> /r1 -> ... -> /r11 -> /list.pls
+        for (int i = 0; i <= 11; ++i) {
+            const QByteArray next = i == 11 ? "/list.pls" : "/r" + QByteArray::number(i + 1);
+            server.redirect("/r" + QByteArray::number(i), next);
+        }
+    }
+    LoopbackHttpServer server;
+    RefusingPort refusing;
+};
+
+struct DownloadCase {
+    const char* name;
+    std::function<QString(Routes&)> url;
+    bool succeeds;
+    QByteArray body;  // what the file holds after a success
+};
+
+void PrintTo(const DownloadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CurlDownloaderTest : public ::testing::TestWithParam<DownloadCase> {
+protected:
+    Routes routes;
+    // A short whole-download bound, so the endless stream fails quickly; the
+    // size bound stays at its default.
+    CurlDownloader downloader{5000ms, 3000ms};
+};
+
+TEST_P(CurlDownloaderTest, Downloads) {
+    const QString path = QStringLiteral("download.out");
+    const bool ok = downloader.download(GetParam().url(routes), path);
+
+    EXPECT_EQ(ok, GetParam().succeeds);
+    if (GetParam().succeeds) {
+        EXPECT_EQ(readFile(path), GetParam().body);
+    }
+}
+
+std::function<QString(Routes&)> http(const char* path) {
+    return [path](Routes& r) { return r.server.url(path); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CurlDownloaderTest,
+    ::testing::Values(
+        DownloadCase{"Ok", http("/list.pls"), true, kPlaylist},
+        DownloadCase{"NotFound", http("/missing.pls"), false, {}},
+        DownloadCase{"ServerError", http("/broken.pls"), false, {}},
+        DownloadCase{
+            "ConnectionRefused",
+            [](Routes& r) {
+                return QStringLiteral("http://127.0.0.1:%1/list.pls").arg(r.refusing.port());
+            },
+            false,
+            {}},
+        DownloadCase{"RelativeRedirect", http("/moved.pls"), true, kPlaylist},
+        DownloadCase{"AbsoluteRedirect", http("/elsewhere.pls"), true, kPlaylist},
+        DownloadCase{"TenRedirects", http("/r2"), true, kPlaylist},
+        DownloadCase{"ElevenRedirects", http("/r1"), false, {}},
+        DownloadCase{"EndlessStream", http("/stream"), false, {}},
+        DownloadCase{"ExactlyTheSizeBound", http("/exact.pls"), true, QByteArray(kMiB, 'a')},
+        DownloadCase{"OverTheSizeBound", http("/large.pls"), false, {}},
+        DownloadCase{"OverTheSizeBoundWithoutLength", http("/large-unsized.pls"), false, {}},
+        DownloadCase{"LocalFile",
+                     [](Routes&) { return localFileUrl(QStringLiteral("local.pls"), kPlaylist); },
+                     true, kPlaylist},
+        DownloadCase{"MissingLocalFile",
+                     [](Routes&) {
+                         return QStringLiteral("file://") +
+                                QDir::current().absoluteFilePath(QStringLiteral("none.pls"));
+                     },
+                     false,
+                     {}},
+        DownloadCase{"RedirectIntoALocalFile", http("/to-file"), false, {}},
+        DownloadCase{"RedirectIntoAnotherScheme", http("/to-dict"), false, {}}),
+    [](const ::testing::TestParamInfo<DownloadCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(CurlDownloaderSchemes, OtherSchemesNeverReachThePeer) {
+    Routes routes;
+    CurlDownloader downloader{5000ms, 5000ms};
+    const QString authority = QStringLiteral("127.0.0.1:%1").arg(routes.server.port());
+    for (const char* scheme : {"dict", "gopher", "telnet", "scp", "smb", "ldap", "mqtt"}) {
+        const QString url = QString::fromLatin1(scheme) + QStringLiteral("://") + authority +
+                            QStringLiteral("/list.pls");
+        EXPECT_FALSE(downloader.download(url, QStringLiteral("download.out"))) << scheme;
+    }
+    EXPECT_EQ(routes.server.connections(), 0);
+}
+
+TEST(CurlDownloaderSchemes, RedirectsAreFollowedToTheEnd) {
+    Routes routes;
+    CurlDownloader downloader{5000ms, 5000ms};
+
+    ASSERT_TRUE(downloader.download(routes.server.url("/r2"), QStringLiteral("download.out")));
+
+    QList<QByteArray> expected;
+    for (int i = 2; i <= 11; ++i) {
+        expected.append("/r" + QByteArray::number(i));
+    }
+    expected.append("/list.pls");
+    EXPECT_EQ(routes.server.requestedPaths(), expected);
+}
+
+}  // namespace

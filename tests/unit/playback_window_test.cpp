@@ -1,0 +1,328 @@
+#include "playback/CurlDownloader.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/QtPrinters.h"
+#include "support/WindowFixture.h"
+#include "ui/Resources.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <functional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using N = COrvantaDlg::Notification;
+
+const QString kErrorText = QStringLiteral("Error during getting playlist!\nCan file be saved?");
+const QByteArray kOldPlaylist =
+    "[playlist]\nFile1=http://old.example/1\nFile2=http://old.example/2\n";
+const QStringList kOldServers = {QStringLiteral("http://old.example/1"),
+                                 QStringLiteral("http://old.example/2")};
+const QByteArray kNewPlaylist =
+    "[playlist]\r\nFile2=http://new.example/2\r\nTitle2=x\r\nFile1=http://new.example/1\r\n";
+const QStringList kNewServers = {QStringLiteral("http://new.example/2"),
+                                 QStringLiteral("http://new.example/1")};
+
+QStringList rows(const ListBox& list) {
+    QStringList texts;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        texts.append(list.GetText(i));
+    }
+    return texts;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The window on the real downloader, against a server of its own.
+struct CurlWindow : WindowFixture {
+    CurlWindow() {
+        server.route("/old.pls", {200, kOldPlaylist, {}, true, false});
+        server.route("/new.pls", {200, kNewPlaylist, {}, true, false});
+        server.route("/missing.pls", {404, kNewPlaylist, {}, true, false});
+        server.redirect("/moved.pls", "/new.pls");
+        server.route("/stream", {200, kNewPlaylist, {}, false, true});
+        server.route("/large.pls",
+                     {200, kNewPlaylist + QByteArray(1024 * 1024, '#'), {}, false, false});
+    }
+
+    // Builds the window and lets it play the old playlist, as a user had.
+    COrvantaDlg& playingOld() {
+        window = std::make_unique<COrvantaDlg>(curlPlatform);
+        window->m_pCommand = &command;
+        window->m_stations = {{QStringLiteral("Old"), server.url("/old.pls")}};
+        window->startPlayingPlaylist(server.url("/old.pls"));
+        player.clearLog();
+        return *window;
+    }
+
+    LoopbackHttpServer server;
+    RefusingPort refusing;
+    CurlDownloader curl{5000ms, 3000ms};
+    Platform curlPlatform{&player,   curl,  serialDevice, registry, serialPorts,
+                          shellTray, modal, power,        clock};
+};
+
+struct RequestCase {
+    const char* name;
+    std::function<QString(CurlWindow&)> url;
+    bool succeeds;
+};
+
+void PrintTo(const RequestCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlaylistRequestTest : public ::testing::TestWithParam<RequestCase> {
+protected:
+    CurlWindow f;
+};
+
+TEST_P(PlaylistRequestTest, PlaysANewPlaylistOrKeepsWhatPlays) {
+    COrvantaDlg& dlg = f.playingOld();
+    ASSERT_EQ(rows(dlg.m_listServers), kOldServers);
+    ASSERT_EQ(dlg.m_currentServer, kOldServers.front());
+    ASSERT_TRUE(f.modal.boxes.empty());
+    const QString url = GetParam().url(f);
+    dlg.m_stations.push_back({QStringLiteral("New"), url});
+
+    dlg.m_editAddress->setText(url);
+    EXPECT_TRUE(dlg.dispatch(N::Command, res::IDC_PLAY));
+
+    EXPECT_EQ(dlg.m_stationName, QStringLiteral("New"));
+    if (GetParam().succeeds) {
+        EXPECT_TRUE(f.modal.boxes.empty());
+        EXPECT_EQ(dlg.m_servers, kNewServers);
+        EXPECT_EQ(rows(dlg.m_listServers), kNewServers);
+        EXPECT_EQ(dlg.m_currentServer, kNewServers.front());
+        EXPECT_EQ(f.player.calls(), QStringList({QStringLiteral("setUrl http://new.example/2"),
+                                                 QStringLiteral("play")}));
+        EXPECT_EQ(readFile(QStringLiteral("playlist.txt")), kNewPlaylist);
+    } else {
+        ASSERT_EQ(f.modal.boxes.size(), 1u);
+        EXPECT_EQ(f.modal.boxes.front().text, kErrorText);
+        EXPECT_EQ(f.modal.boxes.front().caption, QStringLiteral("Error!"));
+        EXPECT_EQ(f.modal.boxes.front().style, unsigned{MB_OK | MB_ICONERROR});
+        EXPECT_TRUE(dlg.m_servers.isEmpty());
+        EXPECT_EQ(rows(dlg.m_listServers), kOldServers);
+        EXPECT_EQ(dlg.m_currentServer, kOldServers.front());
+        EXPECT_TRUE(f.player.calls().isEmpty());
+        EXPECT_EQ(readFile(QStringLiteral("playlist.txt")), kOldPlaylist);
+    }
+    EXPECT_TRUE(QDir::current()
+                    .entryList({QStringLiteral(".playlist.txt*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+}
+
+std::function<QString(CurlWindow&)> http(const char* path) {
+    return [path](CurlWindow& f) { return f.server.url(path); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, PlaylistRequestTest,
+    ::testing::Values(
+        RequestCase{"Ok", http("/new.pls"), true},
+        RequestCase{"NotFound", http("/missing.pls"), false},
+        RequestCase{"ConnectionRefused",
+                    [](CurlWindow& f) {
+                        return QStringLiteral("http://127.0.0.1:%1/new.pls").arg(f.refusing.port());
+                    },
+                    false},
+        RequestCase{"Redirect", http("/moved.pls"), true},
+        RequestCase{"EndlessStream", http("/stream"), false},
+        RequestCase{"OverTheSizeBound", http("/large.pls"), false},
+        RequestCase{
+            "LocalFile",
+            [](CurlWindow&) { return localFileUrl(QStringLiteral("new.pls"), kNewPlaylist); },
+            true},
+        RequestCase{"ForbiddenScheme",
+                    [](CurlWindow& f) {
+                        return QStringLiteral("dict://127.0.0.1:%1/new.pls").arg(f.server.port());
+                    },
+                    false}),
+    [](const ::testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.name); });
+
+// The window on the in-memory downloader.
+class PlaybackWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        f.downloader.bodies.insert(kOldUrl, kOldPlaylist);
+        f.downloader.bodies.insert(kNewUrl, kNewPlaylist);
+        f.downloader.bodies.insert(kEmptyUrl, "[playlist]\nNumberOfEntries=0\n");
+        dlg = &f.construct();
+    }
+
+    WindowFixture f;
+    COrvantaDlg* dlg = nullptr;
+    const QString kOldUrl = QStringLiteral("http://lists.example/old.pls");
+    const QString kNewUrl = QStringLiteral("http://lists.example/new.pls");
+    const QString kEmptyUrl = QStringLiteral("http://lists.example/empty.pls");
+};
+
+TEST_F(PlaybackWindowTest, StationNameIsTheLastExactMatch) {
+    dlg->m_stations = {{QStringLiteral("First"), kNewUrl},
+                       {QStringLiteral("Other"), kOldUrl},
+                       {QStringLiteral("Second"), kNewUrl},
+                       {QStringLiteral("Case"), kOldUrl.toUpper()}};
+    dlg->startPlayingPlaylist(kNewUrl);
+    EXPECT_EQ(dlg->m_stationName, QStringLiteral("Second"));
+
+    dlg->m_stations = {{QStringLiteral("Case"), kOldUrl.toUpper()}};
+    dlg->startPlayingPlaylist(kOldUrl);
+    EXPECT_EQ(dlg->m_stationName, QStringLiteral("User's station"));
+}
+
+TEST_F(PlaybackWindowTest, PlayButtonRequestsTheAddressUntrimmed) {
+    dlg->m_editAddress->clear();
+    dlg->OnBnClickedPlay();
+    EXPECT_TRUE(f.downloader.requests.isEmpty());
+    EXPECT_TRUE(f.modal.boxes.empty());
+
+    dlg->m_editAddress->setText(QStringLiteral("   "));
+    dlg->OnBnClickedPlay();
+    EXPECT_EQ(f.downloader.requests, QStringList{QStringLiteral("   ")});
+    EXPECT_EQ(f.modal.boxes.size(), 1u);
+}
+
+TEST_F(PlaybackWindowTest, PlaylistWithoutServersKeepsThePlayerGoing) {
+    dlg->startPlayingPlaylist(kOldUrl);
+    f.player.clearLog();
+
+    dlg->startPlayingPlaylist(kEmptyUrl);
+
+    EXPECT_TRUE(f.modal.boxes.empty());
+    EXPECT_TRUE(dlg->m_servers.isEmpty());
+    EXPECT_EQ(dlg->m_listServers.GetCount(), 0);
+    EXPECT_EQ(dlg->m_currentServer, kOldServers.front());
+    EXPECT_TRUE(f.player.calls().isEmpty());
+}
+
+TEST_F(PlaybackWindowTest, RequestingTheSameAddressAgainRestartsAtServerZero) {
+    dlg->startPlayingPlaylist(kNewUrl);
+    dlg->m_listServers.SetCurSel(1);
+    dlg->dispatch(N::DoubleClick, res::IDC_ADDRESSLIST);
+    ASSERT_EQ(dlg->m_currentServer, kNewServers.at(1));
+    f.player.clearLog();
+
+    dlg->startPlayingPlaylist(kNewUrl);
+
+    EXPECT_EQ(f.downloader.requests, QStringList({kNewUrl, kNewUrl}));
+    EXPECT_EQ(dlg->m_currentServer, kNewServers.front());
+    EXPECT_EQ(f.player.calls(),
+              QStringList({QStringLiteral("setUrl http://new.example/2"), QStringLiteral("play")}));
+}
+
+TEST_F(PlaybackWindowTest, DoubleClickPlaysTheSelectedServer) {
+    dlg->startPlayingPlaylist(kNewUrl);
+    f.player.clearLog();
+
+    dlg->m_listServers.SetCurSel(-1);
+    dlg->dispatch(N::DoubleClick, res::IDC_ADDRESSLIST);
+    EXPECT_TRUE(f.player.calls().isEmpty());
+
+    dlg->m_listServers.SetCurSel(1);
+    dlg->dispatch(N::DoubleClick, res::IDC_ADDRESSLIST);
+    EXPECT_EQ(dlg->m_currentServer, kNewServers.at(1));
+    EXPECT_EQ(f.player.calls(),
+              QStringList({QStringLiteral("setUrl http://new.example/1"), QStringLiteral("play")}));
+}
+
+TEST_F(PlaybackWindowTest, RowsLeftByAFailedRequestPlayNothing) {
+    dlg->startPlayingPlaylist(kOldUrl);
+    dlg->startPlayingPlaylist(QStringLiteral("http://lists.example/gone.pls"));
+    ASSERT_EQ(dlg->m_listServers.GetCount(), 2);
+    f.player.clearLog();
+
+    dlg->m_listServers.SetCurSel(1);
+    dlg->dispatch(N::DoubleClick, res::IDC_ADDRESSLIST);
+
+    EXPECT_TRUE(f.player.calls().isEmpty());
+    EXPECT_EQ(dlg->m_currentServer, kOldServers.front());
+}
+
+TEST_F(PlaybackWindowTest, ServerIndexOutsideTheListChangesNothing) {
+    dlg->startPlayingPlaylist(kOldUrl);
+    f.player.clearLog();
+    for (const int index : {-1, 2, 100}) {
+        EXPECT_FALSE(dlg->connectToServer(index)) << index;
+    }
+    EXPECT_TRUE(f.player.calls().isEmpty());
+    EXPECT_EQ(dlg->m_currentServer, kOldServers.front());
+}
+
+TEST_F(PlaybackWindowTest, StopForgetsTheServerButKeepsTheList) {
+    for (const int id : {res::IDC_STOP, res::ID_STOP}) {
+        dlg->startPlayingPlaylist(kNewUrl);
+        f.player.clearLog();
+
+        EXPECT_TRUE(dlg->dispatch(N::Command, id));
+
+        EXPECT_TRUE(dlg->m_currentServer.isEmpty()) << id;
+        EXPECT_EQ(f.player.calls(), QStringList({QStringLiteral("stop"), QStringLiteral("close")}));
+        EXPECT_EQ(dlg->m_servers, kNewServers);
+        EXPECT_EQ(rows(dlg->m_listServers), kNewServers);
+        EXPECT_EQ(dlg->m_stationName, QStringLiteral("User's station"));
+    }
+}
+
+TEST_F(PlaybackWindowTest, FailingPlayStopsTheOperationAtThatCall) {
+    f.player.fail.play = true;
+    EXPECT_THROW(dlg->startPlayingPlaylist(kNewUrl), PlayerError);
+    EXPECT_EQ(dlg->m_currentServer, kNewServers.front());
+
+    // Through the message table the failure ends the action, not the program.
+    dlg->m_editAddress->setText(kOldUrl);
+    EXPECT_TRUE(dlg->dispatch(N::Command, res::IDC_PLAY));
+    EXPECT_EQ(dlg->m_currentServer, kOldServers.front());
+    EXPECT_EQ(rows(dlg->m_listServers), kOldServers);
+}
+
+TEST_F(PlaybackWindowTest, FailingStopLeavesThePlayerOpen) {
+    dlg->startPlayingPlaylist(kNewUrl);
+    f.player.clearLog();
+    f.player.fail.stop = true;
+
+    EXPECT_TRUE(dlg->dispatch(N::Command, res::IDC_STOP));
+
+    EXPECT_TRUE(dlg->m_currentServer.isEmpty());
+    EXPECT_EQ(f.player.calls(), QStringList{QStringLiteral("stop")});
+}
+
+TEST_F(PlaybackWindowTest, PollingGoesOnAfterAFailingTick) {
+    f.init();
+    f.player.state = wmppsPlaying;
+    f.player.online = true;
+    f.player.title = QStringLiteral("Artist - Song");
+    f.player.fail.getItemInfo = true;
+
+    EXPECT_NO_THROW(f.runTicks(2));
+    EXPECT_EQ(f.window->m_staticNowPlaying->text(), QStringLiteral("........"));
+
+    f.player.fail.getItemInfo = false;
+    f.runTicks(1);
+    EXPECT_EQ(f.window->m_staticState->text(), QStringLiteral("Playing"));
+    EXPECT_EQ(f.window->m_staticNowPlaying->text(), QStringLiteral("Artist - Song"));
+}
+
+TEST(PlaybackWithoutPlayer, RequestsAndStopsWithoutTouchingAPlayer) {
+    WindowFixture f;
+    Platform noPlayer{nullptr,     f.downloader, f.serialDevice, f.registry, f.serialPorts,
+                      f.shellTray, f.modal,      f.power,        f.clock};
+    f.downloader.bodies.insert(QStringLiteral("http://x/a.pls"), kNewPlaylist);
+    COrvantaDlg dlg(noPlayer);
+
+    dlg.startPlayingPlaylist(QStringLiteral("http://x/a.pls"));
+    EXPECT_EQ(dlg.m_currentServer, kNewServers.front());
+    EXPECT_TRUE(dlg.disconnectFromServer());
+    EXPECT_TRUE(dlg.m_currentServer.isEmpty());
+    EXPECT_TRUE(f.player.calls().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,379 @@
+#include "display/CSerial.h"
+#include "fakes/FakeMediaPlayer.h"
+#include "fakes/FakeSerialDevice.h"
+#include "fakes/FakeStatusOutput.h"
+#include "fakes/FakeTimeSource.h"
+#include "playback/StatusPoller.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// A line as sendTextCentered writes it (ASCII text only).
+QByteArray centred(const QByteArray& text) {
+    QByteArray line = "\r";
+    if (text.size() < 19) {
+        line += QByteArray((20 - text.size()) / 2, ' ');
+    }
+    return line + text.left(19);
+}
+
+QByteArray stopBlock(const QByteArray& text = "") {
+    return "\r\n" + centred(text) + "\r\n";
+}
+
+QStringList events(std::initializer_list<const char*> list) {
+    QStringList result;
+    for (const char* event : list) {
+        result.append(QString::fromUtf8(event));
+    }
+    return result;
+}
+
+const QByteArray kClock = "09:05";  // the fake clock's time, in UTC
+
+class StatusPollerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        ASSERT_TRUE(serial.Open(QStringLiteral("fake"), QStringLiteral("9600"), QStringLiteral("8"),
+                                QStringLiteral("1"), QStringLiteral("n")));
+    }
+
+    // One tick; returns the bytes it wrote and leaves its events in output.
+    QByteArray tick() {
+        device.bytes.clear();
+        output.events.clear();
+        poller.poll(inputs);
+        return device.bytes;
+    }
+
+    void playing(const QString& artist, const QString& title) {
+        player.state = wmppsPlaying;
+        player.online = true;
+        player.artist = artist;
+        player.title = title;
+    }
+
+    FakeMediaPlayer player;
+    FakeSerialDevice device;
+    CSerial serial{device};
+    FakeTimeSource clock;
+    FakeStatusOutput output;
+    StatusPoller poller{&player, serial, clock, output};
+    PollerInputs inputs{QStringLiteral("http://s.example/1"), QStringLiteral("Radio One"), false,
+                        false, false};
+};
+
+struct EntryCase {
+    int state;
+    const char* stateText;  // null: the text stays
+    bool stopBlock;
+    bool clock;
+};
+
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << "state " << c.state;
+}
+
+class StateEntryTest : public StatusPollerTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(StateEntryTest, EnteringAStatePublishesItsTextAndDisplay) {
+    const EntryCase& c = GetParam();
+    poller.setLastState(c.state == wmppsStopped ? wmppsPlaying : wmppsStopped);
+    player.state = c.state;
+
+    const QByteArray bytes = tick();
+
+    QStringList expected;
+    if (c.stateText != nullptr) {
+        expected.append(QStringLiteral("state ") + QString::fromLatin1(c.stateText));
+    }
+    expected.append(QStringLiteral("connection http://s.example/1"));
+    EXPECT_EQ(output.events, expected);
+    EXPECT_EQ(bytes, (c.stopBlock ? stopBlock() : "") + (c.clock ? "\r" + centred(kClock) : ""));
+    EXPECT_EQ(poller.lastState(), c.state);
+
+    // Staying in the state publishes nothing; only the clock's CR goes on.
+    EXPECT_EQ(tick(), c.clock ? QByteArray("\r") : QByteArray());
+    EXPECT_TRUE(output.events.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, StateEntryTest,
+    ::testing::Values(EntryCase{0, nullptr, true, true}, EntryCase{1, "Stopped", true, true},
+                      EntryCase{2, nullptr, true, false}, EntryCase{3, "Playing", false, false},
+                      EntryCase{4, nullptr, true, false}, EntryCase{5, nullptr, true, false},
+                      EntryCase{6, "Buffering...", true, false},
+                      EntryCase{7, "Waiting...", true, false}, EntryCase{8, nullptr, true, false},
+                      EntryCase{9, "Buffering...", false, false},
+                      EntryCase{10, "Stopped", true, true}, EntryCase{11, nullptr, true, false},
+                      EntryCase{12, nullptr, true, false}, EntryCase{-1, nullptr, true, false}),
+    [](const ::testing::TestParamInfo<EntryCase>& info) {
+        return info.param.state < 0 ? std::string("Negative")
+                                    : "State" + std::to_string(info.param.state);
+    });
+
+TEST_F(StatusPollerTest, ExtendedStopTakesEffectAtTheNextStateChange) {
+    player.state = wmppsPaused;
+    inputs.extendedStop = true;
+    EXPECT_EQ(tick(), stopBlock("Radio STOPPED"));
+
+    inputs.extendedStop = false;
+    EXPECT_EQ(tick(), QByteArray());
+    player.state = wmppsBuffering;
+    EXPECT_EQ(tick(), stopBlock());
+}
+
+TEST_F(StatusPollerTest, ClockIsSentWhenItsTextChanges) {
+    player.state = wmppsStopped;
+    EXPECT_EQ(tick(), "\r" + centred(kClock));
+    EXPECT_EQ(tick(), "\r");
+    clock.time += 30;
+    EXPECT_EQ(tick(), "\r");
+    clock.time += 30;
+    EXPECT_EQ(tick(), "\r" + centred("09:06"));
+    EXPECT_TRUE(output.events.isEmpty());
+}
+
+TEST_F(StatusPollerTest, DateOptionChangesTheClockAtTheNextTick) {
+    player.state = wmppsReady;
+    poller.setLastState(wmppsReady);
+    EXPECT_EQ(tick(), "\r" + centred(kClock));
+    inputs.dateWithTime = true;
+    EXPECT_EQ(tick(), "\r" + centred("07-03-2009 09:05"));
+    EXPECT_EQ(tick(), "\r");
+    inputs.dateWithTime = false;
+    EXPECT_EQ(tick(), "\r" + centred(kClock));
+}
+
+TEST_F(StatusPollerTest, StartingAStationKeepsTheTemplateTextUntilTheFirstTitle) {
+    inputs.showBalloons = true;
+    player.state = wmppsTransitioning;
+    EXPECT_EQ(tick(), QByteArray());
+    EXPECT_EQ(output.events, events({"state Buffering...", "connection http://s.example/1"}));
+
+    player.state = wmppsBuffering;
+    EXPECT_EQ(tick(), stopBlock());
+    EXPECT_EQ(output.events, events({"state Buffering...", "connection http://s.example/1"}));
+
+    player.state = wmppsPlaying;
+    player.online = true;
+    EXPECT_EQ(tick(), QByteArray());
+    EXPECT_EQ(output.events, events({"state Playing", "connection http://s.example/1"}));
+
+    playing(QStringLiteral("Artist"), QStringLiteral("Song"));
+    EXPECT_EQ(tick(), "\r\n" + centred("Artist") + "\r\n" + centred("Song"));
+    EXPECT_EQ(output.events, events({"nowPlaying Artist - Song", "tooltip Artist - Song",
+                                     "balloon Artist\nSong|Now playing:|0|10"}));
+
+    // The player repeats its titles in every tick: nothing is published again.
+    EXPECT_EQ(tick(), QByteArray());
+    EXPECT_TRUE(output.events.isEmpty());
+}
+
+TEST_F(StatusPollerTest, ReadsTheItemOnlyWhilePlayingOnline) {
+    playing(QStringLiteral("Artist"), QStringLiteral("Song"));
+    player.online = false;
+    tick();
+    EXPECT_EQ(player.reads(), QStringList({QStringLiteral("playState"), QStringLiteral("isOnline"),
+                                           QStringLiteral("currentMedia")}));
+    player.clearLog();
+
+    player.online = true;
+    tick();
+    EXPECT_EQ(player.reads(),
+              QStringList({QStringLiteral("playState"), QStringLiteral("isOnline"),
+                           QStringLiteral("currentMedia"), QStringLiteral("getItemInfo Artist"),
+                           QStringLiteral("getItemInfo Title")}));
+}
+
+TEST_F(StatusPollerTest, NoMediaItemGivesEmptyTitles) {
+    playing(QStringLiteral("Artist"), QStringLiteral("Song"));
+    player.hasMedia = false;
+    EXPECT_EQ(tick(), QByteArray());
+    EXPECT_EQ(output.events, events({"state Playing", "connection http://s.example/1"}));
+}
+
+TEST_F(StatusPollerTest, SwitchingStreamsShowsBufferingAndTheStationName) {
+    inputs.showBalloons = true;
+    inputs.stationName = QStringLiteral("A station with a long name");
+    playing(QStringLiteral("Artist"), QStringLiteral("Song"));
+    tick();
+
+    player.state = wmppsTransitioning;
+    EXPECT_EQ(tick(), "\r\nBuffering... \r\nA station with a lo");
+    EXPECT_EQ(output.events,
+              events({"state Buffering...", "connection http://s.example/1", "nowPlaying  - "}));
+}
+
+TEST_F(StatusPollerTest, StoppingAfterTitlesShowsTheStoppedBalloon) {
+    inputs.showBalloons = true;
+    inputs.extendedStop = true;
+    playing(QStringLiteral("Artist"), QStringLiteral("Song"));
+    tick();
+
+    player.state = wmppsStopped;
+    player.online = false;
+    inputs.currentServer.clear();
+    EXPECT_EQ(tick(), stopBlock("Radio STOPPED") + "\r" + centred(kClock));
+    EXPECT_EQ(output.events, events({"state Stopped", "connection Not connected", "nowPlaying  - ",
+                                     "balloon Stopped|Orvanta is stopped.|0|10"}));
+}
+
+TEST_F(StatusPollerTest, StoppingWithoutTitlesShowsNoBalloon) {
+    inputs.showBalloons = true;
+    player.state = wmppsPlaying;
+    tick();
+
+    player.state = wmppsStopped;
+    tick();
+    EXPECT_EQ(output.events, events({"state Stopped", "connection http://s.example/1"}));
+}
+
+TEST_F(StatusPollerTest, GoingOfflineInPlayingEmptiesTheTitles) {
+    inputs.showBalloons = true;
+    playing(QStringLiteral("Artist"), QStringLiteral("Song"));
+    tick();
+
+    player.online = false;
+    EXPECT_EQ(tick(), "\r\n" + centred("") + "\r\n" + centred(""));
+    EXPECT_EQ(output.events,
+              events({"nowPlaying  - ", "tooltip  - ", "balloon \n|Now playing:|0|10"}));
+}
+
+TEST_F(StatusPollerTest, TitleIsSplitOnlyWithoutAnArtist) {
+    playing(QString(), QStringLiteral("Artist - Song"));
+    EXPECT_EQ(tick(), "\r\n" + centred("Artist") + "\r\n" + centred("Song"));
+
+    playing(QStringLiteral("Band"), QStringLiteral("Artist - Song"));
+    EXPECT_EQ(tick(), "\r\n" + centred("Band") + "\r\n" + centred("Artist - Song"));
+    EXPECT_EQ(output.events,
+              events({"nowPlaying Band - Artist - Song", "tooltip Band - Artist - Song"}));
+
+    playing(QString(), QStringLiteral("No dash here"));
+    tick();
+    EXPECT_EQ(output.events.front(), QStringLiteral("nowPlaying  - No dash here"));
+}
+
+TEST_F(StatusPollerTest, OnlyTitlesOfTwentyOrMoreScroll) {
+    playing(QStringLiteral("A"), QStringLiteral("1234567890123456789"));
+    tick();
+    EXPECT_EQ(tick(), QByteArray());
+
+    playing(QStringLiteral("A"), QStringLiteral("12345678901234567890"));
+    EXPECT_EQ(tick(), "\r\n" + centred("A") + "\r\n" + centred("12345678901234567890") + "\r" +
+                          "1234567890123456789");
+    EXPECT_EQ(tick(), "\r1234567890123456789");
+}
+
+TEST_F(StatusPollerTest, ScrollerFollowsTheWorkedExample) {
+    const QByteArray title = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    playing(QStringLiteral("A"), QString::fromLatin1(title));
+    std::vector<QByteArray> lines;  // the line written at each counter value
+    for (int counter = 0; counter <= 223; ++counter) {
+        const QByteArray bytes = tick();
+        ASSERT_TRUE(bytes.size() >= 20) << counter;
+        ASSERT_EQ(bytes.at(bytes.size() - 20), '\r') << counter;
+        lines.push_back(bytes.right(19));
+        if (counter == 217) {
+            EXPECT_EQ(poller.scrollTick(), 1);
+        }
+    }
+    const struct {
+        int first;
+        int last;
+        QByteArray line;
+    } expected[] = {
+        {0, 6, "ABCDEFGHIJKLMNOPQRS"},     {7, 13, "BCDEFGHIJKLMNOPQRST"},
+        {49, 55, "HIJKLMNOPQRSTUVWXYZ"},   {56, 62, "IJKLMNOPQRSTUVWXYZ "},
+        {84, 90, "MNOPQRSTUVWXYZ >>> "},   {91, 97, "NOPQRSTUVWXYZ >>> A"},
+        {182, 188, " >>> ABCDEFGHIJKLMN"}, {210, 216, " ABCDEFGHIJKLMNOPQR"},
+        {217, 223, "ABCDEFGHIJKLMNOPQRS"},  // 217 restarts; 218 to 223 are counters 1 to 6
+    };
+    for (const auto& range : expected) {
+        for (int counter = range.first; counter <= range.last; ++counter) {
+            EXPECT_EQ(lines.at(counter), range.line) << "counter " << counter;
+        }
+    }
+}
+
+TEST_F(StatusPollerTest, ScrollCounterRunsOnAcrossTitlesAndStops) {
+    playing(QStringLiteral("A"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    for (int i = 0; i < 70; ++i) {
+        tick();
+    }
+    ASSERT_EQ(poller.scrollTick(), 70);
+
+    // A stop leaves the counter where it was.
+    player.state = wmppsStopped;
+    player.online = false;
+    tick();
+    tick();
+    EXPECT_EQ(poller.scrollTick(), 70);
+
+    // A new long title continues at position 10, inside its own cycle.
+    playing(QStringLiteral("A"), QStringLiteral("abcdefghijklmnopqrstuvwxyz0123"));
+    EXPECT_TRUE(tick().endsWith("\rklmnopqrstuvwxyz012"));
+    EXPECT_EQ(poller.scrollTick(), 71);
+
+    // At counter 175 (position 25) a title of 20 characters is past the end
+    // of its cycle and starts again at position 0.
+    for (int i = 0; i < 104; ++i) {
+        tick();
+    }
+    ASSERT_EQ(poller.scrollTick(), 175);
+    playing(QStringLiteral("A"), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+    EXPECT_TRUE(tick().endsWith("\rABCDEFGHIJKLMNOPQRS"));
+    EXPECT_EQ(poller.scrollTick(), 1);
+}
+
+TEST_F(StatusPollerTest, PlayerFailureLeavesTheTickToBeRepeated) {
+    playing(QStringLiteral("Artist"), QStringLiteral("Song"));
+    player.fail.getItemInfo = true;
+
+    EXPECT_THROW(tick(), PlayerError);
+    EXPECT_EQ(device.bytes, QByteArray());
+    EXPECT_TRUE(output.events.isEmpty());
+    EXPECT_EQ(poller.lastState(), wmppsStopped);
+
+    player.fail.getItemInfo = false;
+    EXPECT_EQ(tick(), "\r\n" + centred("Artist") + "\r\n" + centred("Song"));
+    EXPECT_EQ(output.events, events({"state Playing", "connection http://s.example/1",
+                                     "nowPlaying Artist - Song", "tooltip Artist - Song"}));
+}
+
+TEST_F(StatusPollerTest, ClosedDisplayStillKeepsTheRules) {
+    serial.Close();
+    player.state = wmppsStopped;
+    EXPECT_EQ(tick(), QByteArray());
+    ASSERT_TRUE(serial.Open(QStringLiteral("fake"), QStringLiteral("9600"), QStringLiteral("8"),
+                            QStringLiteral("1"), QStringLiteral("n")));
+    // The clock counts as sent while the link was closed.
+    EXPECT_EQ(tick(), "\r");
+}
+
+TEST(StatusPollerWithoutPlayer, ReadsAsUndefinedAndOffline) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    FakeSerialDevice device;
+    CSerial serial(device);
+    ASSERT_TRUE(serial.Open(QStringLiteral("fake"), QStringLiteral("9600"), QStringLiteral("8"),
+                            QStringLiteral("1"), QStringLiteral("n")));
+    FakeTimeSource clock;
+    FakeStatusOutput output;
+    StatusPoller poller(nullptr, serial, clock, output);
+
+    poller.poll(PollerInputs{});
+
+    EXPECT_EQ(poller.lastState(), wmppsUndefined);
+    EXPECT_EQ(output.events, events({"connection Not connected"}));
+    EXPECT_EQ(device.bytes, stopBlock() + "\r" + centred(kClock));
+}
+
+}  // namespace

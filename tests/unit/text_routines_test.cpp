@@ -1,0 +1,127 @@
+#include "playback/TextRoutines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
+namespace {
+
+struct DivideCase {
+    const char* name;
+    QString artist;
+    QString title;
+    QString wantArtist;
+    QString wantTitle;
+};
+
+void PrintTo(const DivideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DivideStringsTest : public ::testing::TestWithParam<DivideCase> {};
+
+TEST_P(DivideStringsTest, SplitsOnlyWhenTheArtistIsEmpty) {
+    QString artist = GetParam().artist;
+    QString title = GetParam().title;
+
+    divideStrings(artist, title);
+
+    EXPECT_EQ(artist, GetParam().wantArtist);
+    EXPECT_EQ(title, GetParam().wantTitle);
+}
+
+const QString kNone;
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, DivideStringsTest,
+    ::testing::Values(
+        DivideCase{"ArtistSpaceDashSpaceTitle", kNone, QStringLiteral("Artist Name - Song Name"),
+                   QStringLiteral("Artist Name"), QStringLiteral("Song Name")},
+        DivideCase{"CharacterBeforeTheDashIsDropped", kNone, QStringLiteral("Alpha-Beta"),
+                   QStringLiteral("Alph"), QStringLiteral("Beta")},
+        DivideCase{"DashFirst", kNone, QStringLiteral("-Intro"), kNone, QStringLiteral("Intro")},
+        DivideCase{"DashLast", kNone, QStringLiteral("Name -"), QStringLiteral("Name"), kNone},
+        DivideCase{"OnlyTheFirstDashSplits", kNone, QStringLiteral("A - B - C"),
+                   QStringLiteral("A"), QStringLiteral("B - C")},
+        DivideCase{"OnlyOneSpaceAfterTheDashGoes", kNone, QStringLiteral("A -  B"),
+                   QStringLiteral("A"), QStringLiteral(" B")},
+        DivideCase{"NoDash", kNone, QStringLiteral("Just a title"), kNone,
+                   QStringLiteral("Just a title")},
+        DivideCase{"OtherDashesAreNotHyphenMinus", kNone, QStringLiteral("A \u2013 B"), kNone,
+                   QStringLiteral("A \u2013 B")},
+        DivideCase{"ArtistGivenLeavesTheTitle", QStringLiteral("Band"),
+                   QStringLiteral("Artist - Song"), QStringLiteral("Band"),
+                   QStringLiteral("Artist - Song")},
+        DivideCase{"BothEmpty", kNone, kNone, kNone, kNone}),
+    [](const ::testing::TestParamInfo<DivideCase>& info) { return std::string(info.param.name); });
+
+// Local times are built through mktime under a fixed zone, so the cases hold
+// whatever zone the machine is in.
+class FormatTimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* zone = std::getenv("TZ");
+        m_savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    void TearDown() override {
+        if (m_savedZone) {
+            ::setenv("TZ", m_savedZone->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    static std::int64_t at(int year, int month, int day, int hour, int minute) {
+        std::tm fields{};
+        fields.tm_year = year - 1900;
+        fields.tm_mon = month - 1;
+        fields.tm_mday = day;
+        fields.tm_hour = hour;
+        fields.tm_min = minute;
+        fields.tm_sec = 42;
+        return static_cast<std::int64_t>(std::mktime(&fields));
+    }
+
+private:
+    std::optional<std::string> m_savedZone;
+};
+
+TEST_F(FormatTimeTest, ClockTexts) {
+    struct Case {
+        std::int64_t time;
+        const char* withDate;
+        const char* withoutDate;
+    };
+    const Case cases[] = {
+        {at(2009, 3, 7, 9, 5), "07-03-2009 09:05", "09:05"},
+        {at(2009, 3, 7, 0, 0), "07-03-2009 00:00", "00:00"},
+        {at(2024, 12, 31, 23, 59), "31-12-2024 23:59", "23:59"},
+        {at(2010, 10, 10, 10, 10), "10-10-2010 10:10", "10:10"},
+        {at(999, 1, 2, 3, 4), "02-01- 999 03:04", "03:04"},
+        {at(12345, 6, 7, 8, 9), "07-06-12345 08:09", "08:09"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatTime(c.time, true), QString::fromLatin1(c.withDate)) << c.withDate;
+        EXPECT_EQ(formatTime(c.time, false), QString::fromLatin1(c.withoutDate)) << c.withDate;
+    }
+}
+
+TEST_F(FormatTimeTest, FollowsTheLocalZone) {
+    ::setenv("TZ", "XYZ-2", 1);
+    ::tzset();
+    EXPECT_EQ(formatTime(0, true), QStringLiteral("01-01-1970 02:00"));
+}
+
+TEST_F(FormatTimeTest, FailedConversionGivesZeroDateAndMinusOneTime) {
+    for (const std::int64_t time :
+         {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
+        EXPECT_EQ(formatTime(time, true), QStringLiteral("00-00-     0-1:0-1"));
+        EXPECT_EQ(formatTime(time, false), QStringLiteral("0-1:0-1"));
+    }
+}
+
+}  // namespace
