@@ -2,6 +2,7 @@
 
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeModalHost.h"
+#include "stations/SettingsFile.h"
 #include "stations/Station.h"
 #include "stations/StationsFile.h"
 #include "stations/TextFile.h"

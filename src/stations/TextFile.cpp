@@ -1,0 +1,76 @@
+#include "stations/TextFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+bool fitsLatin1(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
+}  // namespace
+
+QByteArray encodeTextLines(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines) {
+        text += line;
+        text += QLatin1Char('\n');
+    }
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    if (fitsLatin1(text)) {
+        QByteArray bytes = text.toLatin1();
+        // Latin-1 text that happens to begin with the mark's three characters
+        // would be read back as UTF-8; storing it as UTF-8 keeps it.
+        if (!bytes.startsWith(kUtf8Mark)) {
+            return bytes;
+        }
+    }
+    return kUtf8Mark + text.toUtf8();
+}
+
+QStringList decodeTextLines(const QByteArray& bytes) {
+    const QString text = bytes.startsWith(kUtf8Mark)
+                             ? QString::fromUtf8(bytes.constData() + kUtf8Mark.size(),
+                                                 bytes.size() - kUtf8Mark.size())
+                             : QString::fromLatin1(bytes);
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end == -1) {
+            lines.append(text.mid(start));
+            break;
+        }
+        qsizetype lineEnd = end;
+        if (lineEnd > start && text.at(lineEnd - 1) == QLatin1Char('\r')) {
+            --lineEnd;
+        }
+        lines.append(text.mid(start, lineEnd - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::optional<QByteArray> readWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+bool saveFileAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    // Unbuffered, because a buffered flush that writes only part of the data
+    // (a full disk) is not reported by commit().
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        return false;
+    }
+    // An uncommitted QSaveFile removes its temporary file and leaves path alone.
+    return file.write(bytes) == bytes.size() && file.commit();
+}

@@ -1,0 +1,156 @@
+#include "ui/CEditStationDlg.h"
+#include "ui/DialogTemplate.h"
+#include "ui/ModalHost.h"
+#include "ui/Resources.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+struct ExpectedControl {
+    int id;
+    const char* kind;
+    const char* text;
+    QRect dlu;
+};
+
+TEST(EditStationTemplate, MatchesTheResource) {
+    CEditStationDlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Add/Edit station..."));
+    const DialogUnits units(dialogFont());
+    EXPECT_EQ(dlg.size(), QSize(units.toPixelsX(224), units.toPixelsY(67)));
+
+    const ExpectedControl addressed[] = {
+        {1022, "QLineEdit", "", {64, 9, 153, 14}},
+        {1001, "QLineEdit", "", {64, 27, 153, 14}},
+        {1, "QPushButton", "OK", {113, 46, 50, 14}},
+        {2, "QPushButton", "Cancel", {167, 46, 50, 14}},
+    };
+    for (const ExpectedControl& expected : addressed) {
+        QWidget* control = dialogControl(dlg, expected.id);
+        ASSERT_NE(control, nullptr) << expected.id;
+        EXPECT_STREQ(control->metaObject()->className(), expected.kind) << expected.id;
+        EXPECT_EQ(control->geometry(), units.toPixels(expected.dlu)) << expected.id;
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            EXPECT_EQ(button->text(), QString::fromLatin1(expected.text));
+        }
+    }
+    EXPECT_TRUE(dialogControlAs<QPushButton>(dlg, 1)->isDefault());
+    EXPECT_FALSE(dialogControlAs<QPushButton>(dlg, 2)->isDefault());
+    EXPECT_EQ(dlg.m_editName, dialogControl(dlg, 1022));
+    EXPECT_EQ(dlg.m_editAddress, dialogControl(dlg, 1001));
+    EXPECT_EQ(dlg.m_editName->nextInFocusChain(), dlg.m_editAddress);
+
+    QStringList labels;
+    for (const QLabel* label : dlg.findChildren<QLabel*>()) {
+        labels << label->text();
+    }
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Station name"), QStringLiteral("Address")}));
+}
+
+// Runs the editor through the real modal host; act() works it while it is open.
+int runEditor(CEditStationDlg& dlg, const std::function<void(CEditStationDlg&)>& act) {
+    QTimer::singleShot(0, &dlg, [&dlg, &act] { act(dlg); });
+    QtModalHost host;
+    return host.runModal(dlg);
+}
+
+void typeInto(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+struct CloseCase {
+    const char* name;
+    std::function<void(CEditStationDlg&)> close;
+    int result;
+    bool keepsEdits;
+};
+
+class EditStationClose : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(EditStationClose, OnlyOkCopiesTheFields) {
+    CEditStationDlg dlg;
+    dlg.m_name = QStringLiteral("Old name");
+    dlg.m_address = QStringLiteral("http://127.0.0.1/old.pls");
+    QString shownName;
+    QString shownAddress;
+    const int result = runEditor(dlg, [&](CEditStationDlg& d) {
+        shownName = d.m_editName->text();
+        shownAddress = d.m_editAddress->text();
+        typeInto(d.m_editName, QStringLiteral("New name"));
+        typeInto(d.m_editAddress, QStringLiteral("http://127.0.0.1/new.pls"));
+        GetParam().close(d);
+    });
+    EXPECT_EQ(shownName, QStringLiteral("Old name"));
+    EXPECT_EQ(shownAddress, QStringLiteral("http://127.0.0.1/old.pls"));
+    EXPECT_EQ(result, GetParam().result);
+    if (GetParam().keepsEdits) {
+        EXPECT_EQ(dlg.getStationName(), QStringLiteral("New name"));
+        EXPECT_EQ(dlg.getAddress(), QStringLiteral("http://127.0.0.1/new.pls"));
+    } else {
+        EXPECT_EQ(dlg.getStationName(), QStringLiteral("Old name"));
+        EXPECT_EQ(dlg.getAddress(), QStringLiteral("http://127.0.0.1/old.pls"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EditStationClose,
+    ::testing::Values(
+        CloseCase{"OkButton",
+                  [](CEditStationDlg& d) { dialogControlAs<QPushButton>(d, 1)->click(); }, IDOK,
+                  true},
+        CloseCase{"EnterInTheAddressField",
+                  [](CEditStationDlg& d) { QTest::keyClick(d.m_editAddress, Qt::Key_Return); },
+                  IDOK, true},
+        CloseCase{"CancelButton",
+                  [](CEditStationDlg& d) { dialogControlAs<QPushButton>(d, 2)->click(); }, IDCANCEL,
+                  false},
+        CloseCase{"Escape", [](CEditStationDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+                  IDCANCEL, false},
+        CloseCase{"CloseBox", [](CEditStationDlg& d) { d.close(); }, IDCANCEL, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditStationFields, StartEmptyAndFocusTheName) {
+    CEditStationDlg dlg;
+    QWidget* focused = nullptr;
+    const int result = runEditor(dlg, [&focused](CEditStationDlg& d) {
+        focused = d.focusWidget();
+        dialogControlAs<QPushButton>(d, 1)->click();
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(focused, dlg.m_editName);
+    EXPECT_TRUE(dlg.getStationName().isEmpty());
+    EXPECT_TRUE(dlg.getAddress().isEmpty());
+}
+
+TEST(EditStationFields, APastedLineBreakKeepsTheFirstLine) {
+    CEditStationDlg dlg;
+    runEditor(dlg, [](CEditStationDlg& d) {
+        QApplication::clipboard()->setText(QStringLiteral("Radio One\r\nhttp://127.0.0.1/1.pls"));
+        d.m_editName->paste();
+        QApplication::clipboard()->setText(QStringLiteral("http://127.0.0.1/2.pls\nmore"));
+        d.m_editAddress->paste();
+        dialogControlAs<QPushButton>(d, 1)->click();
+    });
+    EXPECT_EQ(dlg.getStationName(), QStringLiteral("Radio One"));
+    EXPECT_EQ(dlg.getAddress(), QStringLiteral("http://127.0.0.1/2.pls"));
+}
+
+TEST(EditStationFields, TextsFromTheCallerAreNotChangedUnlessEdited) {
+    CEditStationDlg dlg;
+    dlg.m_name = QStringLiteral("Odd\rname");
+    runEditor(dlg, [](CEditStationDlg& d) { dialogControlAs<QPushButton>(d, 1)->click(); });
+    EXPECT_EQ(dlg.getStationName(), QStringLiteral("Odd\rname"));
+}
+
+}  // namespace

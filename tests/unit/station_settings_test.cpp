@@ -1,0 +1,279 @@
+#include "support/StationHelpers.h"
+#include "support/WindowFixture.h"
+#include "ui/Resources.h"
+
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+const StationList kThree = {
+    {QStringLiteral("Alpha"), QStringLiteral("http://127.0.0.1:9/alpha.pls")},
+    {QString::fromUtf8("\u0420\u0430\u0434\u0438\u043e \u041c\u0430\u044f\u043a"),
+     QStringLiteral("http://127.0.0.1:9/mayak.pls")},
+    {QString::fromUtf8("\u6771\u4eac\u30e9\u30b8\u30aa"),
+     QStringLiteral("http://127.0.0.1:9/tokyo.pls")},
+};
+
+using N = COrvantaDlg::Notification;
+
+struct Flags {
+    bool showBalloons, startMinimized, extendedStop, dateWithTime;
+    bool operator==(const Flags&) const = default;
+};
+
+Flags flagsOf(const COrvantaDlg& w) {
+    return {w.m_showBalloons, w.m_startMinimized, w.m_extendedStop, w.m_dateWithTime};
+}
+
+Flags boxesOf(const COrvantaDlg& w) {
+    return {w.m_chkShowBalloons->isChecked(), w.m_chkStartMinimized->isChecked(),
+            w.m_chkExtendedStop->isChecked(), w.m_chkDateWithTime->isChecked()};
+}
+
+class StationSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { servePlaylists(f.downloader, kThree); }
+
+    // Quits as the user does with Enter, then starts a new window on the same files.
+    COrvantaDlg& quitWithEnterAndRestart() {
+        QTest::keyClick(f.window->m_editAddress, Qt::Key_Return);
+        EXPECT_FALSE(f.window->isRunning());
+        f.window.reset();
+        f.downloader.requests.clear();
+        f.modal.boxes.clear();
+        f.player.state = wmppsUndefined;
+        f.player.url.clear();
+        return f.init();
+    }
+
+    WindowFixture f;
+};
+
+TEST_F(StationSettingsTest, BothFilesMissingShowTwoBoxesInOrderAndCreateNothing) {
+    const COrvantaDlg& window = f.init();
+    ASSERT_EQ(f.modal.boxes.size(), 2u);
+    EXPECT_EQ(f.modal.boxes[0].text,
+              QStringLiteral("File with stations not found.\nWill be created."));
+    EXPECT_EQ(f.modal.boxes[0].caption, QStringLiteral("Warning"));
+    EXPECT_EQ(f.modal.boxes[0].style, 0x40u);
+    EXPECT_EQ(f.modal.boxes[1].text, QStringLiteral("Settings.settings file not found.\n"));
+    EXPECT_EQ(f.modal.boxes[1].caption, QStringLiteral("Warning!"));
+    EXPECT_EQ(f.modal.boxes[1].style, 0x30u);
+    EXPECT_TRUE(window.m_stations.empty());
+    EXPECT_EQ(window.m_listStations.GetCurSel(), -1);
+    EXPECT_EQ(flagsOf(window), (Flags{false, false, false, false}));
+    EXPECT_FALSE(QFile::exists(kStationsFileName));
+    EXPECT_FALSE(QFile::exists(kSettingsFileName));
+}
+
+TEST_F(StationSettingsTest, StationsWithoutSettingsSelectTheFirstAndStartNothing) {
+    writeStationsFile(kThree);
+    const COrvantaDlg& window = f.init();
+    ASSERT_EQ(f.modal.boxes.size(), 1u);
+    EXPECT_EQ(f.modal.boxes[0].caption, QStringLiteral("Warning!"));
+    EXPECT_EQ(window.m_stations, kThree);
+    EXPECT_EQ(window.m_listStations.GetCurSel(), 0);
+    EXPECT_TRUE(f.downloader.requests.isEmpty());
+}
+
+TEST_F(StationSettingsTest, AnEmptyStationsFileGivesNoBox) {
+    saveFileAtomically(kStationsFileName, QByteArray());
+    saveFileAtomically(kSettingsFileName, encodeSettings({}));
+    const COrvantaDlg& window = f.init();
+    EXPECT_TRUE(f.modal.boxes.empty());
+    EXPECT_TRUE(window.m_stations.empty());
+}
+
+struct LoadCase {
+    const char* name;
+    QByteArray settings;
+    std::size_t stations;
+    int selected;
+    std::optional<int> started;
+    Flags flags;
+};
+
+class SettingsLoad : public StationSettingsTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(SettingsLoad, RestoresSelectionPlayAndOptions) {
+    const LoadCase& c = GetParam();
+    writeStationsFile(StationList(kThree.begin(), kThree.begin() + c.stations));
+    saveFileAtomically(kSettingsFileName, c.settings);
+    const COrvantaDlg& window = f.init();
+    EXPECT_TRUE(f.modal.boxes.empty());
+    EXPECT_EQ(window.m_listStations.GetCurSel(), c.selected);
+    if (c.started) {
+        EXPECT_EQ(f.downloader.requests, QStringList{kThree[*c.started].address});
+        EXPECT_EQ(f.player.url, streamOf(kThree[*c.started]));
+    } else {
+        EXPECT_TRUE(f.downloader.requests.isEmpty());
+    }
+    EXPECT_EQ(flagsOf(window), c.flags);
+    EXPECT_EQ(boxesOf(window), c.flags);
+}
+
+const Flags kOff{false, false, false, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsLoad,
+    ::testing::Values(
+        LoadCase{"ThirdPlayingAllOn",
+                 QByteArray("2\r\nPlaying\r\nShowBaloons\r\nStart Minimized\r\nExtended "
+                            "Stop\r\nDate With Time\r\n"),
+                 3,
+                 2,
+                 2,
+                 {true, true, true, true}},
+        LoadCase{
+            "SecondStopped", QByteArray("1\r\nStopped\r\n\r\nStart Normally\r\n"), 3, 1, {}, kOff},
+        LoadCase{"MinusOneSelectsNothingAndStartsNothing",
+                 QByteArray("-1\r\nPlaying\r\n"),
+                 3,
+                 -1,
+                 {},
+                 kOff},
+        LoadCase{"BelowMinusOneKeepsTheFirst", QByteArray("-5\r\nPlaying\r\n"), 3, 0, 0, kOff},
+        LoadCase{"PastTheEndKeepsTheFirst", QByteArray("7\r\nPlaying\r\n"), 3, 0, 0, kOff},
+        LoadCase{"LettersSelectTheFirst", QByteArray("abc\r\n"), 3, 0, {}, kOff},
+        LoadCase{"OtherCaseStartsNothing", QByteArray("1\r\nplaying\r\n"), 3, 1, {}, kOff},
+        LoadCase{"TrailingSpaceStartsNothing", QByteArray("1\r\nPlaying \r\n"), 3, 1, {}, kOff},
+        LoadCase{"EmptyFile", QByteArray(), 3, 0, {}, kOff},
+        LoadCase{"PlayingWithoutStations", QByteArray("0\r\nPlaying\r\n"), 0, -1, {}, kOff},
+        LoadCase{"OnlyExactWordsAreTrue",
+                 QByteArray("0\r\nStopped\r\nshowbaloons\r\nStart Minimized\r\nExtended\r\nDate "
+                            "With Time\r\n"),
+                 3,
+                 0,
+                 {},
+                 {false, true, false, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StationSettingsTest, OptionBoxesSetTheirFlagsAndOnlyClearingDateSendsSpaces) {
+    writeStationsFile(kThree);
+    saveFileAtomically(kSettingsFileName, encodeSettings({}));
+    COrvantaDlg& window = f.init();
+    ASSERT_TRUE(f.serialDevice.isOpen);
+
+    window.m_chkShowBalloons->click();
+    window.m_chkStartMinimized->click();
+    window.m_chkExtendedStop->click();
+    const QByteArray beforeTick = f.serialDevice.bytes;
+    window.m_chkDateWithTime->click();
+    EXPECT_EQ(flagsOf(window), (Flags{true, true, true, true}));
+    EXPECT_EQ(f.serialDevice.bytes, beforeTick);
+
+    const QByteArray beforeClear = f.serialDevice.bytes;
+    window.m_chkDateWithTime->click();
+    EXPECT_FALSE(window.m_dateWithTime);
+    EXPECT_EQ(f.serialDevice.bytes, beforeClear + QByteArray(19, ' '));
+
+    window.m_chkExtendedStop->click();
+    EXPECT_EQ(flagsOf(window), (Flags{true, true, false, false}));
+    // The options reach the file only at quit.
+    EXPECT_EQ(fileBytes(kSettingsFileName), encodeSettings({}));
+}
+
+TEST_F(StationSettingsTest, QuitWritesTheSixLines) {
+    struct Case {
+        int state;
+        int selected;
+        bool optionsOn;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {wmppsStopped, 0, false,
+         QByteArray("0\r\nStopped\r\n\r\nStart Normally\r\nNot Extended Stop\r\nTime Only\r\n")},
+        {wmppsPlaying, 2, true,
+         QByteArray("2\r\nPlaying\r\nShowBaloons\r\nStart Minimized\r\nExtended Stop\r\nDate With "
+                    "Time\r\n")},
+        {wmppsBuffering, 1, false,
+         QByteArray("1\r\nStopped\r\n\r\nStart Normally\r\nNot Extended Stop\r\nTime Only\r\n")},
+        {wmppsPlaying, -1, false,
+         QByteArray("-1\r\nPlaying\r\n\r\nStart Normally\r\nNot Extended Stop\r\nTime Only\r\n")},
+    };
+    for (const Case& c : cases) {
+        writeStationsFile(kThree);
+        QFile::remove(kSettingsFileName);
+        COrvantaDlg& window = f.init();
+        window.m_listStations.SetCurSel(c.selected);
+        if (c.optionsOn) {
+            for (QCheckBox* box : {window.m_chkShowBalloons, window.m_chkStartMinimized,
+                                   window.m_chkExtendedStop, window.m_chkDateWithTime}) {
+                box->click();
+            }
+        }
+        f.player.state = c.state;
+        window.dispatch(N::Command, res::IDOK);
+        EXPECT_EQ(fileBytes(kSettingsFileName), c.bytes) << c.state << " " << c.selected;
+        f.window.reset();
+    }
+}
+
+TEST_F(StationSettingsTest, RestartResumesTheSelectedStationPlaying) {
+    writeStationsFile(kThree);
+    COrvantaDlg& first = f.init();
+    first.m_listStations.SetCurSel(1);
+    first.dispatch(N::DoubleClick, res::IDC_STATIONSLIST);
+    f.player.state = wmppsPlaying;
+    first.m_chkShowBalloons->click();
+
+    const COrvantaDlg& second = quitWithEnterAndRestart();
+    EXPECT_TRUE(f.modal.boxes.empty());
+    EXPECT_EQ(second.m_stations, kThree);
+    EXPECT_EQ(second.m_listStations.GetCurSel(), 1);
+    EXPECT_EQ(f.downloader.requests, QStringList{kThree[1].address});
+    EXPECT_EQ(f.player.url, streamOf(kThree[1]));
+    EXPECT_EQ(second.m_stationName, kThree[1].name);
+    EXPECT_EQ(flagsOf(second), (Flags{true, false, false, false}));
+}
+
+// The order after a move is on disk at once, so the index saved at quit
+// names the station the user left selected.
+TEST_F(StationSettingsTest, RestartAfterAMoveKeepsTheNewOrder) {
+    writeStationsFile(kThree);
+    COrvantaDlg& first = f.init();
+    first.m_listStations.SetCurSel(2);
+    first.dispatch(N::Command, res::IDC_MOVEUP);
+    first.dispatch(N::DoubleClick, res::IDC_STATIONSLIST);
+    f.player.state = wmppsPlaying;
+
+    const COrvantaDlg& second = quitWithEnterAndRestart();
+    EXPECT_EQ(second.m_stations, (StationList{kThree[0], kThree[2], kThree[1]}));
+    EXPECT_EQ(second.m_listStations.GetCurSel(), 1);
+    EXPECT_EQ(f.downloader.requests, QStringList{kThree[2].address});
+}
+
+TEST_F(StationSettingsTest, ANewStationCreatesTheFileAndSurvivesARestart) {
+    COrvantaDlg& first = f.init();
+    f.modal.answerNext(editorAnswer([](CEditStationDlg& d) {
+        d.m_editName->setText(kThree[2].name);
+        d.m_editAddress->setText(kThree[2].address);
+        dialogControlAs<QPushButton>(d, res::IDOK)->click();
+    }));
+    first.dispatch(N::Command, res::IDC_NEWSTATIONBTN);
+    EXPECT_TRUE(fileBytes(kStationsFileName).startsWith("\xEF\xBB\xBF"));
+
+    // New leaves no selection, so the quit stores -1 and the restart starts nothing.
+    f.player.state = wmppsPlaying;
+    const COrvantaDlg& second = quitWithEnterAndRestart();
+    EXPECT_EQ(second.m_stations, StationList{kThree[2]});
+    EXPECT_EQ(second.m_listStations.GetCurSel(), -1);
+    EXPECT_TRUE(f.downloader.requests.isEmpty());
+}
+
+TEST_F(StationSettingsTest, EscapeWritesNoSettings) {
+    writeStationsFile(kThree);
+    COrvantaDlg& window = f.init();
+    window.m_chkShowBalloons->click();
+    QTest::keyClick(window.m_editAddress, Qt::Key_Escape);
+    EXPECT_FALSE(window.isRunning());
+    EXPECT_FALSE(QFile::exists(kSettingsFileName));
+}
+
+}  // namespace
