@@ -2,23 +2,148 @@
 
 #include "display/SerialDevice.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+constexpr std::chrono::milliseconds kByteWait{1000};
+constexpr unsigned char kCr = 0x0D;
+constexpr unsigned char kSpace = 0x20;
+
+LineSettings::Parity parityFrom(const QString& text) {
+    if (text.startsWith(QLatin1Char('n'))) {
+        return LineSettings::Parity::None;
+    }
+    if (text.startsWith(QLatin1Char('o'))) {
+        return LineSettings::Parity::Odd;
+    }
+    if (text.startsWith(QLatin1Char('e'))) {
+        return LineSettings::Parity::Even;
+    }
+    return LineSettings::Parity::Keep;
+}
+
+LineSettings::StopBits stopBitsFrom(const QString& text) {
+    if (text == QLatin1String("1")) {
+        return LineSettings::StopBits::One;
+    }
+    if (text == QLatin1String("1.5")) {
+        return LineSettings::StopBits::OneAndHalf;
+    }
+    if (text == QLatin1String("2")) {
+        return LineSettings::StopBits::Two;
+    }
+    return LineSettings::StopBits::Keep;
+}
+
+bool isCrtSpace(QChar c) {
+    return c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0D);
+}
+
+// The number at the start of text as the C runtime's _wtoi reads it: white
+// space, one sign, digits; 0 without digits, clamped to the int range.
+int leadingInt(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && isCrtSpace(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    std::int64_t value = 0;
+    const std::int64_t limit = std::int64_t{std::numeric_limits<int>::max()} + 1;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        value = std::min(value * 10 + (text[i].unicode() - u'0'), limit);
+    }
+    if (negative) {
+        return static_cast<int>(-value);
+    }
+    return static_cast<int>(std::min<std::int64_t>(value, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
 CSerial::CSerial(SerialDevice& device) : m_device(device) {}
+
 CSerial::~CSerial() {
     Close();
 }
-bool CSerial::Open(const QString&, const QString&, const QString&, const QString&,
-                   const QString&) {
-    return false;
+
+bool CSerial::Open(const QString& portNameString, const QString& baudRateString,
+                   const QString& dataBitsString, const QString& stopBitsString,
+                   const QString& parityString) {
+    if (m_bOpened) {
+        return true;
+    }
+    LineSettings settings;
+    settings.baudRate = leadingInt(baudRateString);
+    settings.dataBits = static_cast<std::uint8_t>(leadingInt(dataBitsString));
+    settings.parity = parityFrom(parityString);
+    settings.stopBits = stopBitsFrom(stopBitsString);
+    if (!m_device.open(portNameString, settings)) {
+        return false;
+    }
+    m_bOpened = true;
+    m_stalled = false;
+    return true;
 }
+
 bool CSerial::Close() {
+    if (m_bOpened) {
+        m_device.close();
+        m_bOpened = false;
+        m_stalled = false;
+    }
     return true;
 }
-bool CSerial::WriteCommByte(unsigned char) {
+
+bool CSerial::WriteCommByte(unsigned char b) {
+    if (!m_bOpened) {
+        return true;
+    }
+    if (m_stalled) {
+        if (m_device.pendingOutput() > 0) {
+            return true;
+        }
+        m_stalled = false;
+    }
+    if (m_device.writeByte(b, kByteWait) == SerialDevice::WriteResult::TimedOut) {
+        m_stalled = true;
+    }
     return true;
 }
-bool CSerial::sendText(const QString&) {
-    return m_bOpened;
+
+void CSerial::writeCharacters(const QString& text) {
+    const qsizetype count = std::min<qsizetype>(text.size(), kMaxCharacters);
+    for (qsizetype i = 0; i < count; ++i) {
+        WriteCommByte(static_cast<unsigned char>(text[i].unicode() & 0xFF));
+    }
 }
-bool CSerial::sendTextCentered(const QString&) {
-    return m_bOpened;
+
+bool CSerial::sendText(const QString& _text) {
+    if (!m_bOpened) {
+        return false;
+    }
+    writeCharacters(_text);
+    return true;
+}
+
+bool CSerial::sendTextCentered(const QString& _text) {
+    if (!m_bOpened) {
+        return false;
+    }
+    WriteCommByte(kCr);
+    if (_text.size() < kMaxCharacters) {
+        const qsizetype spaces = (kLineColumns - _text.size()) / 2;
+        for (qsizetype i = 0; i < spaces; ++i) {
+            WriteCommByte(kSpace);
+        }
+    }
+    writeCharacters(_text);
+    return true;
 }

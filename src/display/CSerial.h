@@ -4,7 +4,12 @@
 
 class SerialDevice;
 
-// The write-only link to the 20-column character display (stub).
+// The write-only link to the 20-column character display. It opens the port
+// from five setting strings and writes single bytes and text lines, each
+// character as the low byte of its UTF-16 code unit. Every call returns within
+// one byte wait per byte; once a byte has timed out the link drops bytes
+// without waiting until the port has drained its queue, so a stalled display
+// cannot freeze the caller. Used from the user-interface thread.
 class CSerial {
 public:
     explicit CSerial(SerialDevice& device);
@@ -12,16 +17,26 @@ public:
     CSerial(const CSerial&) = delete;
     CSerial& operator=(const CSerial&) = delete;
 
+    // True when the link is open afterwards; an open link keeps its settings.
     bool Open(const QString& portNameString, const QString& baudRateString,
               const QString& dataBitsString, const QString& stopBitsString,
               const QString& parityString);
     bool Close();
+    // True in every case, also on a closed link, which writes nothing.
     bool WriteCommByte(unsigned char b);
+    // At most 19 characters, no CR or LF; false on a closed link.
     bool sendText(const QString& _text);
+    // CR, then the text centred in 20 columns without reaching the 20th.
     bool sendTextCentered(const QString& _text);
     bool isOpen() const { return m_bOpened; }
 
+    static constexpr int kLineColumns = 20;
+    static constexpr int kMaxCharacters = 19;
+
 private:
+    void writeCharacters(const QString& text);
+
     SerialDevice& m_device;
     bool m_bOpened = false;
+    bool m_stalled = false;
 };

@@ -1,20 +1,35 @@
 #pragma once
 
+#include "display/CRegistry.h"
+
 #include <QString>
 
-class RegistryHive;
-
-// The six serial-port settings with their defaults (stub).
-class ConfigurationManager {
+// The six serial-port settings under the current user's "Software\Orvanta"
+// key, each with its default. Every getter and saver names the key again
+// (creating it when missing, so a first read creates it too) and makes one
+// read or write; savers ignore failures. Used from one thread.
+class ConfigurationManager : public CRegistry {
 public:
-    explicit ConfigurationManager(RegistryHive& hive) : m_hive(hive) {}
-    QString getPortNameString() { return QString(); }
-    QString getBaudRateString() { return QStringLiteral("9600"); }
-    QString getDataBitsString() { return QStringLiteral("8"); }
-    QString getStopBitsString() { return QStringLiteral("1"); }
-    QString getParityString() { return QStringLiteral("n"); }
-    RegistryHive& hive() { return m_hive; }
+    explicit ConfigurationManager(RegistryHive& hive) : CRegistry(hive) {}
+
+    QString getPortNameString();
+    QString getBaudRateString();
+    QString getDataBitsString();
+    QString getStopBitsString();
+    QString getParityString();
+    bool getAutoConnect();
+
+    void savePortNameString(const QString& portName);
+    void saveBaudRateString(const QString& baudRate);
+    void saveDataBitsString(const QString& dataBits);
+    void saveStopBitsString(const QString& stopBits);
+    void saveParityString(const QString& parity);
+    void saveAutoConnect(bool autoConnect);
 
 private:
-    RegistryHive& m_hive;
+    void openKey();
+    QString readSetting(const QString& name, const QString& fallback);
+    void saveSetting(const QString& name, const QString& value);
 };
+
+inline const QString kSettingsKey = QStringLiteral("Software\\Orvanta");

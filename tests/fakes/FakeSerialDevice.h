@@ -1,13 +1,43 @@
 #pragma once
-// Placeholder until the serial device's fake lands.
+
 #include "display/SerialDevice.h"
 
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <vector>
+
+// A serial port in memory. It records what was asked of it and the bytes it
+// took. Told to, it refuses to open, fails every write, or stalls: a stalled
+// device takes no byte (each write reports TimedOut at once) and reports
+// queued output until drain() is called. The fake starts able to open.
 class FakeSerialDevice : public SerialDevice {
 public:
-    bool open(const QString&, const LineSettings&) override { return false; }
-    void close() override {}
-    WriteResult writeByte(std::uint8_t, std::chrono::milliseconds) override {
-        return WriteResult::Failed;
-    }
-    int pendingOutput() override { return 0; }
+    bool open(const QString& portName, const LineSettings& settings) override;
+    void close() override;
+    WriteResult writeByte(std::uint8_t byte, std::chrono::milliseconds wait) override;
+    int pendingOutput() override;
+
+    void stall() { m_stalled = true; }
+    void drain() { m_stalled = false; }
+
+    // Behaviour.
+    bool failOpen = false;
+    bool failWrites = false;
+    bool queueUnknown = false;  // pendingOutput() cannot tell
+
+    // Record.
+    bool isOpen = false;
+    int openCalls = 0;
+    int closeCalls = 0;
+    QString portName;       // of the last open
+    LineSettings settings;  // of the last open
+    QByteArray bytes;       // every byte taken, across opens
+    int writeCalls = 0;     // every writeByte, taken or not
+    std::vector<std::chrono::milliseconds> waits;
+    int pendingQueries = 0;
+
+private:
+    bool m_stalled = false;
 };

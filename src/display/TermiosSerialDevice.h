@@ -1,0 +1,28 @@
+#pragma once
+
+#include "display/SerialDevice.h"
+#include "display/UniqueFd.h"
+
+// A serial port through the kernel's tty interface. The port is opened
+// non-blocking, is not made the controlling terminal, and is held exclusively
+// (TIOCEXCL against other openers, an flock against cooperating programs).
+// Opening changes the rate, character size, parity and stop bits and switches
+// off output processing and echo, so bytes reach the wire as written; every
+// other setting stays as the port had it. 1.5 stop bits and a rate of 0 are
+// rejected. Closing lets queued bytes out for at most a second and discards
+// the rest, so a held line cannot stall the close. Used from one thread.
+class TermiosSerialDevice final : public SerialDevice {
+public:
+    TermiosSerialDevice() = default;
+    ~TermiosSerialDevice() override;
+    TermiosSerialDevice(const TermiosSerialDevice&) = delete;
+    TermiosSerialDevice& operator=(const TermiosSerialDevice&) = delete;
+
+    bool open(const QString& portName, const LineSettings& settings) override;
+    void close() override;
+    WriteResult writeByte(std::uint8_t byte, std::chrono::milliseconds wait) override;
+    int pendingOutput() override;
+
+private:
+    UniqueFd m_fd;
+};

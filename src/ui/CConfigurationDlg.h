@@ -1,0 +1,58 @@
+#pragma once
+
+#include "display/SerialPortEnumerator.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class RegistryHive;
+
+// The choices the "Configuration" dialog offers, in the order it shows them.
+QStringList baudRateEntries();
+QStringList dataBitsEntries();
+QStringList stopBitsEntries();
+QStringList parityEntries();
+
+// The port list: the listed ports plus the stored port when it names a
+// character device (so OK keeps a working port the system does not list, such
+// as a pseudo-terminal), without repeats, sorted by name with digit runs
+// compared as numbers (ttyUSB2 before ttyUSB10).
+QStringList portEntries(const QStringList& listed, const QString& storedPort,
+                        bool storedIsCharacterDevice);
+
+// The entry a stored value selects: the last one equal to it exactly, or -1.
+int selectedEntry(const QStringList& entries, const QString& stored);
+
+// The modal "Configuration" dialog: five drop-down lists and a check box for
+// the serial-port settings. Built and filled from the store when constructed
+// (which creates the settings key); OK saves all six values, Cancel, Escape
+// and the close box save nothing. The open link is left alone. It lives on
+// the user-interface thread.
+class CConfigurationDlg : public QDialog {
+    Q_OBJECT
+public:
+    CConfigurationDlg(RegistryHive& hive, SerialPortEnumerator& ports, QWidget* pParent = nullptr);
+    ~CConfigurationDlg() override;
+
+    QComboBox* m_comboPortName = nullptr;
+    QComboBox* m_comboBaudRate = nullptr;
+    QComboBox* m_comboDataBits = nullptr;
+    QComboBox* m_comboStopBits = nullptr;
+    QComboBox* m_comboParity = nullptr;
+    QCheckBox* m_chkAutoConnect = nullptr;
+
+protected:
+    // OK and the Enter key: save, then close.
+    void accept() override;
+
+private:
+    void DoDataExchange();
+    bool OnInitDialog();
+    void OnOK();
+
+    RegistryHive& m_hive;
+    SerialPortEnumerator& m_ports;
+};

@@ -1,0 +1,36 @@
+#include "fakes/FakeSerialDevice.h"
+
+bool FakeSerialDevice::open(const QString& name, const LineSettings& requested) {
+    ++openCalls;
+    portName = name;
+    settings = requested;
+    isOpen = !failOpen;
+    return isOpen;
+}
+
+void FakeSerialDevice::close() {
+    ++closeCalls;
+    isOpen = false;
+}
+
+SerialDevice::WriteResult FakeSerialDevice::writeByte(std::uint8_t byte,
+                                                      std::chrono::milliseconds wait) {
+    ++writeCalls;
+    waits.push_back(wait);
+    if (!isOpen || failWrites) {
+        return WriteResult::Failed;
+    }
+    if (m_stalled) {
+        return WriteResult::TimedOut;
+    }
+    bytes.append(static_cast<char>(byte));
+    return WriteResult::Written;
+}
+
+int FakeSerialDevice::pendingOutput() {
+    ++pendingQueries;
+    if (!isOpen || queueUnknown) {
+        return -1;
+    }
+    return m_stalled ? 1 : 0;
+}

@@ -1,0 +1,205 @@
+#include "display/CRegistry.h"
+#include "display/ConfigurationManager.h"
+#include "display/RegFileHive.h"
+#include "fakes/FakeRegistryHive.h"
+#include "fakes/FakeSerialPortEnumerator.h"
+#include "ui/CConfigurationDlg.h"
+#include "ui/Resources.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+
+namespace {
+
+QStringList items(const QComboBox* combo) {
+    QStringList list;
+    for (int i = 0; i < combo->count(); ++i) {
+        list.append(combo->itemText(i));
+    }
+    return list;
+}
+
+// A key pressed in the shown dialog, as the user presses it.
+void press(QDialog& dialog, Qt::Key key) {
+    dialog.show();
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dialog, &event);
+}
+
+void click(QDialog& dialog, int id) {
+    dialogControlAs<QAbstractButton>(dialog, id)->click();
+}
+
+// The real store in the test's private config home, empty at the start.
+class ConfigurationDialog : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(RegFileHive::defaultPath()); }
+    void TearDown() override { QFile::remove(RegFileHive::defaultPath()); }
+
+    // The stored value as its type and text, "missing" when absent.
+    QString stored(const QString& name) {
+        const std::optional<RegistryHive::Value> value = hive.queryValue(key, name);
+        if (!value) {
+            return QStringLiteral("missing");
+        }
+        if (value->type == REG_DWORD) {
+            return QStringLiteral("dword %1").arg(static_cast<unsigned char>(value->data[0]));
+        }
+        CRegistry registry(hive);
+        registry.SetKey(key, true);
+        return QStringLiteral("sz ") + registry.ReadString(name, QStringLiteral("?"));
+    }
+    void store(const QString& name, const QString& text) {
+        ConfigurationManager(hive).getPortNameString();
+        CRegistry registry(hive);
+        registry.SetKey(key, true);
+        registry.WriteString(name, text);
+    }
+
+    RegFileHive hive;
+    FakeSerialPortEnumerator ports;
+    const QString key = QStringLiteral("Software\\Orvanta");
+};
+
+TEST_F(ConfigurationDialog, IsBuiltFromItsTemplate) {
+    CConfigurationDlg dialog(hive, ports);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Configuration"));
+    EXPECT_EQ(items(dialog.m_comboBaudRate),
+              QStringList({"1200", "2400", "9600", "19200", "33600", "56600", "115200", "128000"}));
+    EXPECT_EQ(items(dialog.m_comboDataBits), QStringList({"7", "8"}));
+    EXPECT_EQ(items(dialog.m_comboStopBits), QStringList({"1", "1.5", "2"}));
+    EXPECT_EQ(items(dialog.m_comboParity), QStringList({"n", "e", "o"}));
+    EXPECT_EQ(dialog.m_chkAutoConnect->text(),
+              QStringLiteral("Connect automatically after program starts up"));
+    for (QComboBox* combo : {dialog.m_comboPortName, dialog.m_comboBaudRate, dialog.m_comboDataBits,
+                             dialog.m_comboStopBits, dialog.m_comboParity}) {
+        EXPECT_FALSE(combo->isEditable());
+    }
+}
+
+TEST_F(ConfigurationDialog, WithoutAKeyShowsTheDefaultsAndCreatesTheKey) {
+    ASSERT_FALSE(hive.keyExists(key));
+    CConfigurationDlg dialog(hive, ports);
+    EXPECT_EQ(dialog.m_comboPortName->currentIndex(), -1);
+    EXPECT_EQ(dialog.m_comboPortName->currentText(), QString());
+    EXPECT_EQ(dialog.m_comboBaudRate->currentText(), QStringLiteral("9600"));
+    EXPECT_EQ(dialog.m_comboDataBits->currentText(), QStringLiteral("8"));
+    EXPECT_EQ(dialog.m_comboStopBits->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(dialog.m_comboParity->currentText(), QStringLiteral("n"));
+    EXPECT_FALSE(dialog.m_chkAutoConnect->isChecked());
+    EXPECT_TRUE(hive.keyExists(key));
+
+    click(dialog, res::IDCANCEL);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(hive.keyExists(key));
+    EXPECT_EQ(stored(QStringLiteral("Baud Rate")), QStringLiteral("missing"));
+}
+
+TEST_F(ConfigurationDialog, OkStoresAllSixValues) {
+    CConfigurationDlg dialog(hive, ports);
+    click(dialog, res::IDOK);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(stored(QStringLiteral("Port Name")), QStringLiteral("sz "));
+    EXPECT_EQ(stored(QStringLiteral("Baud Rate")), QStringLiteral("sz 9600"));
+    EXPECT_EQ(stored(QStringLiteral("Data Bits")), QStringLiteral("sz 8"));
+    EXPECT_EQ(stored(QStringLiteral("Stop Bits")), QStringLiteral("sz 1"));
+    EXPECT_EQ(stored(QStringLiteral("Parity")), QStringLiteral("sz n"));
+    EXPECT_EQ(stored(QStringLiteral("Auto Connect")), QStringLiteral("dword 0"));
+}
+
+TEST_F(ConfigurationDialog, ShowsAndStoresTheUsersChoice) {
+    ports.ports = {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyS0")};
+    {
+        CConfigurationDlg dialog(hive, ports);
+        dialog.m_comboPortName->setCurrentText(QStringLiteral("/dev/ttyUSB0"));
+        dialog.m_comboBaudRate->setCurrentText(QStringLiteral("56600"));
+        dialog.m_comboDataBits->setCurrentText(QStringLiteral("7"));
+        dialog.m_comboStopBits->setCurrentText(QStringLiteral("1.5"));
+        dialog.m_comboParity->setCurrentText(QStringLiteral("e"));
+        dialog.m_chkAutoConnect->setChecked(true);
+        press(dialog, Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(stored(QStringLiteral("Stop Bits")), QStringLiteral("sz 1.5"));
+    CConfigurationDlg again(hive, ports);
+    EXPECT_EQ(again.m_comboPortName->currentText(), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(again.m_comboBaudRate->currentText(), QStringLiteral("56600"));
+    EXPECT_EQ(again.m_comboDataBits->currentText(), QStringLiteral("7"));
+    EXPECT_EQ(again.m_comboStopBits->currentText(), QStringLiteral("1.5"));
+    EXPECT_EQ(again.m_comboParity->currentText(), QStringLiteral("e"));
+    EXPECT_TRUE(again.m_chkAutoConnect->isChecked());
+
+    again.m_comboBaudRate->setCurrentText(QStringLiteral("1200"));
+    press(again, Qt::Key_Escape);
+    EXPECT_EQ(again.result(), QDialog::Rejected);
+    EXPECT_EQ(stored(QStringLiteral("Baud Rate")), QStringLiteral("sz 56600"));
+}
+
+TEST_F(ConfigurationDialog, ValuesOutsideTheListsSelectNothingAndOkClearsThem) {
+    store(QStringLiteral("Parity"), QStringLiteral("N"));
+    store(QStringLiteral("Baud Rate"), QStringLiteral("38400"));
+    store(QStringLiteral("Port Name"), QStringLiteral("/dev/ttyGone"));
+    CConfigurationDlg dialog(hive, ports);
+    EXPECT_EQ(dialog.m_comboParity->currentIndex(), -1);
+    EXPECT_EQ(dialog.m_comboBaudRate->currentIndex(), -1);
+    EXPECT_EQ(items(dialog.m_comboPortName), QStringList());
+    click(dialog, res::IDOK);
+    EXPECT_EQ(stored(QStringLiteral("Parity")), QStringLiteral("sz "));
+    EXPECT_EQ(stored(QStringLiteral("Baud Rate")), QStringLiteral("sz "));
+    EXPECT_EQ(stored(QStringLiteral("Port Name")), QStringLiteral("sz "));
+}
+
+TEST_F(ConfigurationDialog, StoredPortThatIsADeviceIsListedAndKept) {
+    const QString pty = QStringLiteral("/dev/pts/7");
+    store(QStringLiteral("Port Name"), pty);
+    ports.ports = {QStringLiteral("/dev/ttyUSB0")};
+    ports.characterDevices = {pty};
+    CConfigurationDlg dialog(hive, ports);
+    EXPECT_EQ(items(dialog.m_comboPortName), QStringList({pty, QStringLiteral("/dev/ttyUSB0")}));
+    EXPECT_EQ(dialog.m_comboPortName->currentText(), pty);
+    click(dialog, res::IDOK);
+    EXPECT_EQ(stored(QStringLiteral("Port Name")), QStringLiteral("sz ") + pty);
+}
+
+TEST_F(ConfigurationDialog, AutoConnectStoredAsAnyNonZeroNumberIsTicked) {
+    ConfigurationManager(hive).getPortNameString();
+    ASSERT_TRUE(
+        hive.setValue(key, QStringLiteral("Auto Connect"), FakeRegistryHive::number(0x200)));
+    CConfigurationDlg dialog(hive, ports);
+    EXPECT_TRUE(dialog.m_chkAutoConnect->isChecked());
+}
+
+TEST_F(ConfigurationDialog, PortListErrorIsPrintedAndLeavesTheListEmpty) {
+    ports.ports = {QStringLiteral("/dev/ttyUSB0")};
+    ports.error = QStringLiteral("no access to the device list");
+    testing::internal::CaptureStdout();
+    CConfigurationDlg dialog(hive, ports);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "no access to the device list\n");
+    EXPECT_EQ(dialog.m_comboPortName->count(), 0);
+}
+
+TEST(PortEntries, AreSortedByNameWithoutRepeats) {
+    const QStringList listed = {"/dev/ttyUSB10", "/dev/ttyUSB2", "/dev/ttyS0",
+                                "/dev/serial/by-id/usb-FTDI_Display-if00", "/dev/ttyACM0"};
+    EXPECT_EQ(portEntries(listed, QStringLiteral("/dev/ttyUSB2"), true),
+              QStringList({"/dev/serial/by-id/usb-FTDI_Display-if00", "/dev/ttyACM0", "/dev/ttyS0",
+                           "/dev/ttyUSB2", "/dev/ttyUSB10"}));
+    EXPECT_EQ(portEntries({}, QStringLiteral("/dev/pts/3"), true), QStringList({"/dev/pts/3"}));
+    EXPECT_EQ(portEntries({}, QStringLiteral("/dev/pts/3"), false), QStringList());
+    EXPECT_EQ(portEntries({}, QString(), true), QStringList());
+}
+
+TEST(SelectedEntry, IsTheLastExactMatch) {
+    const QStringList entries = {"n", "e", "o", "e"};
+    EXPECT_EQ(selectedEntry(entries, QStringLiteral("e")), 3);
+    EXPECT_EQ(selectedEntry(entries, QStringLiteral("n")), 0);
+    EXPECT_EQ(selectedEntry(entries, QStringLiteral("N")), -1);
+    EXPECT_EQ(selectedEntry(entries, QString()), -1);
+}
+
+}  // namespace
