@@ -1,0 +1,215 @@
+#include "support/WindowFixture.h"
+#include "ui/Resources.h"
+
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+
+#include <optional>
+
+namespace {
+
+using Request = FakeShellTray::Request;
+using Host = ShellTray::Host;
+
+constexpr unsigned kIconId = 135;
+
+QByteArray settingsFile(bool balloons, bool startMinimized) {
+    return QByteArray("0\r\nStopped\r\n") + (balloons ? "ShowBaloons" : "") + "\r\n" +
+           (startMinimized ? "Start Minimized" : "Start Normally") +
+           "\r\nNot Extended Stop\r\nTime Only\r\n";
+}
+
+bool sameImage(const QIcon& a, const QIcon& b) {
+    return a.pixmap(64).toImage() == b.pixmap(64).toImage();
+}
+
+class TrayWindowTest : public ::testing::Test {
+protected:
+    WindowFixture f;
+
+    COrvantaDlg& start(bool startMinimized = false, bool balloons = false) {
+        QFile file(QStringLiteral("Settings.settings"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(settingsFile(balloons, startMinimized));
+        file.close();
+        return f.init();
+    }
+
+    void clickMinimize() { dialogControlAs<QPushButton>(*f.window, res::IDC_MINIMIZE)->click(); }
+
+    // The tooltips the shell was sent, in order.
+    QStringList tooltipsSent() const {
+        QStringList tips;
+        for (const FakeShellTray::Call& call : f.shellTray.calls) {
+            if (call.request == Request::Modify && (call.data.uFlags & NIF_TIP)) {
+                tips << call.data.szTip;
+            }
+        }
+        return tips;
+    }
+
+    bool shownNormally() const { return f.window->isVisible() && !f.window->isMinimized(); }
+
+    void doubleClickIcon() { f.shellTray.click(kIconId, WM_LBUTTONDBLCLK); }
+};
+
+TEST_F(TrayWindowTest, TheIconIsCreatedReadyThenGetsTheProgramsImage) {
+    start();
+    const std::vector<FakeShellTray::Call>& calls = f.shellTray.calls;
+    ASSERT_GE(calls.size(), 2u);
+    const NotifyIconData& add = calls[0].data;
+    EXPECT_EQ(calls[0].request, Request::Add);
+    EXPECT_EQ(add.uID, kIconId);
+    EXPECT_EQ(add.uCallbackMessage, 0x800Au);
+    EXPECT_EQ(add.uFlags, NIF_MESSAGE | NIF_ICON | NIF_TIP);
+    EXPECT_EQ(add.szTip, QStringLiteral("Orvanta is ready."));
+    EXPECT_TRUE(add.szInfo.isEmpty());
+    EXPECT_TRUE(sameImage(add.hIcon,
+                          QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation)));
+
+    EXPECT_EQ(calls[1].request, Request::Modify);
+    EXPECT_EQ(calls[1].data.uFlags, NIF_ICON);
+    EXPECT_TRUE(sameImage(calls[1].data.hIcon, res::icon(res::IDI_TRAYICON)));
+    EXPECT_TRUE(f.window->m_trayIcon.isIconShown());
+}
+
+TEST_F(TrayWindowTest, TheTooltipTellsWhereTheWindowIs) {
+    start();
+    ASSERT_TRUE(shownNormally());
+
+    clickMinimize();
+    EXPECT_TRUE(f.window->isHidden());
+    EXPECT_EQ(tooltipsSent(), QStringList{QStringLiteral("Orvanta is minimized.")});
+
+    doubleClickIcon();
+    ASSERT_TRUE(WindowFixture::spinUntil([&] { return shownNormally(); }));
+    EXPECT_EQ(tooltipsSent().last(), QStringLiteral("Orvanta is shown."));
+
+    // Shown already: the window is brought forward and says so again.
+    doubleClickIcon();
+    ASSERT_TRUE(WindowFixture::spinUntil([&] { return tooltipsSent().size() == 3; }));
+    EXPECT_EQ(tooltipsSent().last(), QStringLiteral("Orvanta is shown."));
+    EXPECT_TRUE(shownNormally());
+}
+
+TEST_F(TrayWindowTest, StartingMinimisedHidesToTheTrayAndStaysReady) {
+    start(true);
+    EXPECT_TRUE(f.window->isHidden());
+    EXPECT_TRUE(tooltipsSent().isEmpty());
+    EXPECT_EQ(f.window->m_trayIcon.iconData().szTip, QStringLiteral("Orvanta is ready."));
+}
+
+TEST_F(TrayWindowTest, TheTrayMenuShowsTheWindowAgain) {
+    start(true);
+    f.shellTray.click(kIconId, WM_RBUTTONUP);
+    QMenu* menu = f.window->m_trayIcon.openMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 8);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("&Show window"));
+    EXPECT_TRUE(items[0]->font().bold());
+    EXPECT_FALSE(items[7]->isEnabled());
+    EXPECT_TRUE(f.window->isHidden());
+
+    items[0]->trigger();
+    menu->hide();
+    ASSERT_TRUE(WindowFixture::spinUntil([&] { return shownNormally(); }));
+    EXPECT_EQ(tooltipsSent().last(), QStringLiteral("Orvanta is shown."));
+}
+
+// Without an icon on screen the window must stay reachable: it minimises
+// normally instead of hiding.
+struct NoIconCase {
+    const char* what;
+    Host host;
+    bool refuseAdd;
+    bool startMinimized;
+};
+
+class NoIconTest : public TrayWindowTest, public ::testing::WithParamInterface<NoIconCase> {};
+
+TEST_P(NoIconTest, TheWindowMinimisesInsteadOfHiding) {
+    const NoIconCase& c = GetParam();
+    f.shellTray.currentHost = c.host;
+    f.shellTray.refuseAdd = c.refuseAdd;
+    start(c.startMinimized);
+    if (!c.startMinimized) {
+        clickMinimize();
+    }
+    EXPECT_FALSE(f.window->isHidden()) << c.what;
+    EXPECT_TRUE(f.window->isMinimized()) << c.what;
+
+    CSystemTray::MaximiseFromTray(f.window.get());
+    EXPECT_TRUE(shownNormally()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoIconTest,
+    ::testing::Values(NoIconCase{"no tray host", Host::None, false, false},
+                      NoIconCase{"no tray host, start minimised", Host::None, false, true},
+                      NoIconCase{"icon refused", Host::Embedded, true, false},
+                      NoIconCase{"icon refused, start minimised", Host::Embedded, true, true}));
+
+TEST_F(TrayWindowTest, AHostAppearingLaterLetsTheWindowHideToIt) {
+    f.shellTray.currentHost = Host::None;
+    start();
+    f.shellTray.hostAppears();
+    clickMinimize();
+    EXPECT_TRUE(f.window->isHidden());
+}
+
+TEST_F(TrayWindowTest, TheWindowComesBackWhenTheTrayHostGoesAway) {
+    start();
+    clickMinimize();
+    ASSERT_TRUE(f.window->isHidden());
+    f.shellTray.hostGoes();
+    EXPECT_TRUE(shownNormally());
+
+    // With the host gone, Minimize keeps the window reachable.
+    clickMinimize();
+    EXPECT_TRUE(f.window->isMinimized());
+    EXPECT_FALSE(f.window->isHidden());
+}
+
+TEST_F(TrayWindowTest, AnEndedWindowStaysClosedWhenTheHostGoes) {
+    start();
+    f.window->OnBnClickedOk();
+    ASSERT_TRUE(f.window->isHidden());
+    f.shellTray.hostGoes();
+    EXPECT_TRUE(f.window->isHidden());
+}
+
+TEST_F(TrayWindowTest, ThePollersTooltipAndBalloonReachTheShell) {
+    start(false, true);
+    f.shellTray.calls.clear();
+    f.player.state = wmppsPlaying;
+    f.player.online = true;
+    f.player.artist = QStringLiteral("Artist");
+    f.player.title = QStringLiteral("Title");
+    f.runTicks(1);
+
+    EXPECT_EQ(tooltipsSent(), QStringList{QStringLiteral("Artist - Title")});
+    const FakeShellTray::Call* balloon = f.shellTray.lastCall();
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_EQ(balloon->data.uFlags, NIF_INFO);
+    EXPECT_EQ(balloon->data.szInfo, QStringLiteral("Artist\nTitle"));
+    EXPECT_EQ(balloon->data.szInfoTitle, QStringLiteral("Now playing:"));
+    EXPECT_EQ(balloon->data.uTimeout, 10000u);
+
+    // Once a re-add is refused the tooltip waits in the record; balloons still go out.
+    f.shellTray.calls.clear();
+    f.shellTray.refuseAdd = true;
+    f.shellTray.changeWorkArea();
+    f.player.title = QStringLiteral("Next");
+    f.runTicks(1);
+    EXPECT_TRUE(tooltipsSent().isEmpty());
+    EXPECT_EQ(f.window->m_trayIcon.iconData().szTip, QStringLiteral("Artist - Next"));
+    EXPECT_EQ(f.shellTray.lastCall()->data.szInfo, QStringLiteral("Artist\nNext"));
+}
+
+}  // namespace
