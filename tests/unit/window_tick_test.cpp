@@ -1,8 +1,8 @@
 #include "display/ConfigurationManager.h"
 #include "support/WindowFixture.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 namespace {
 
