@@ -34,8 +34,8 @@ struct WindowFixture {
     FakePowerEvents power;
     FakeTimeSource clock;
     std::atomic<std::int32_t> command{0};
-    Platform platform{&player, downloader, serialDevice, registry, serialPorts,
-                      shellTray,  modal,      power,        clock};
+    Platform platform{&player,   downloader, serialDevice, registry, serialPorts,
+                      shellTray, modal,      power,        clock};
     std::unique_ptr<COrvantaDlg> window;
 
     WindowFixture() { removeFiles(); }
@@ -75,8 +75,8 @@ struct WindowFixture {
     }
 
     static void removeFiles() {
-        for (const char* name : {"Stations.settings", "Settings.settings", "playlist.txt",
-                                 "command"}) {
+        for (const char* name :
+             {"Stations.settings", "Settings.settings", "playlist.txt", "command"}) {
             QFile::remove(QString::fromLatin1(name));
         }
     }
