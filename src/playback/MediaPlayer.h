@@ -15,8 +15,10 @@
 //   3  Playing       the pipeline is PLAYING
 //   8  MediaEnded    end of stream (a dropped source gives EOS), reported by one
 //                    playState() call; every later call reports 1
-//  10  Ready         after an error (404, connection refused, missing file)
+//  10  Ready         after an error (404, connection refused, missing file),
+//                    and after setUrl() until play()
 //   1  Stopped       after stop() or close()
+// A stream that cannot be opened shows as 10 and does not make play() throw.
 enum WMPPlayState : int {
     wmppsUndefined = 0,
     wmppsStopped = 1,

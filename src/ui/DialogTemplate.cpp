@@ -33,8 +33,10 @@ namespace {
 
 QWidget* makeButton(const ControlSpec& spec, QWidget* parent) {
     switch (spec.style & 0xF) {
-        case ws::kAutoCheckBox: return new QCheckBox(spec.text, parent);
-        case ws::kGroupBox: return new QGroupBox(spec.text, parent);
+        case ws::kAutoCheckBox:
+            return new QCheckBox(spec.text, parent);
+        case ws::kGroupBox:
+            return new QGroupBox(spec.text, parent);
         default: {
             auto* button = new QPushButton(spec.text, parent);
             button->setDefault((spec.style & 0xF) == ws::kDefPushButton);

@@ -13,8 +13,7 @@ class QWidget;
 namespace ws {
 constexpr unsigned kTabStop = 0x00010000, kGroup = 0x00020000, kVScroll = 0x00200000,
                    kBorder = 0x00800000;
-constexpr unsigned kPushButton = 0x0, kDefPushButton = 0x1, kAutoCheckBox = 0x3,
-                   kGroupBox = 0x7;
+constexpr unsigned kPushButton = 0x0, kDefPushButton = 0x1, kAutoCheckBox = 0x3, kGroupBox = 0x7;
 constexpr unsigned kEditAutoHScroll = 0x80;
 constexpr unsigned kListNotify = 0x1, kListSort = 0x2, kListNoIntegralHeight = 0x100;
 constexpr unsigned kStaticLeft = 0x0, kStaticIcon = 0x3, kStaticNoPrefix = 0x80;

@@ -15,8 +15,8 @@ namespace {
 
 using namespace ws;
 
-const unsigned kListStyle = kBorder | kVScroll | kTabStop | kListNotify | kListSort |
-                            kListNoIntegralHeight;
+const unsigned kListStyle =
+    kBorder | kVScroll | kTabStop | kListNotify | kListSort | kListNoIntegralHeight;
 const unsigned kButton = kPushButton | kTabStop;
 const unsigned kCheck = kAutoCheckBox | kTabStop;
 const unsigned kEdit = kBorder | kTabStop | kEditAutoHScroll;
@@ -50,8 +50,7 @@ DialogSpec mainDialog() {
                 button(IDC_NEWSTATIONBTN, "New...", kButton, QRect(208, 113, 50, 14)),
                 button(IDC_EDITSTATIONBTN, "Edit...", kButton, QRect(208, 130, 50, 14)),
                 button(IDC_REMOVESTATIONBTN, "Remove...", kButton, QRect(208, 147, 50, 14)),
-                control(IDC_CONNECTION, "Static", "Not connected", kLabel,
-                        QRect(127, 186, 136, 8)),
+                control(IDC_CONNECTION, "Static", "Not connected", kLabel, QRect(127, 186, 136, 8)),
                 button(IDC_SHOWBALOONS, "Show baloons", kCheck, QRect(279, 187, 134, 10)),
                 button(-1, "Status", kGroupBox, QRect(7, 174, 258, 44)),
                 button(-1, "Options", kGroupBox, QRect(272, 174, 150, 66)),
@@ -63,31 +62,30 @@ DialogSpec mainDialog() {
                 button(IDC_MOVEUP, "Move up", kButton, QRect(208, 79, 50, 14)),
                 button(IDC_MOVEDOWN, "Move down", kButton, QRect(207, 96, 50, 14)),
                 button(IDC_STARTMINIMIZED, "Minimized on start", kCheck, QRect(279, 200, 73, 10)),
-                button(IDC_EXTENDEDSTOP, "Extended stop message", kCheck,
-                       QRect(279, 212, 93, 10)),
+                button(IDC_EXTENDEDSTOP, "Extended stop message", kCheck, QRect(279, 212, 93, 10)),
                 button(IDC_DATEWITHTIME, "Date with time", kCheck, QRect(279, 225, 62, 10)),
             }};
 }
 
 DialogSpec aboutDialog() {
-    return {IDD_ABOUTBOX,
-            QStringLiteral("About Orvanta"),
-            QSize(170, 125),
-            {
-                control(IDR_MAINFRAME, "Static", "", kStaticIcon, QRect(14, 14, 21, 20)),
-                control(-1, "Static", "Orvanta, Version 1.0", kStaticNoPrefix | kGroup,
-                        QRect(42, 14, 114, 8)),
-                control(-1, "Static", "Internet radio for the desktop", kStaticLeft,
-                        QRect(42, 23, 114, 8)),
-                control(-1, "Static", "By the Orvanta developers", kStaticLeft,
-                        QRect(42, 34, 68, 8)),
-                control(-1, "Static",
-                        "Orvanta plays radio streams that others publish. It comes with no "
-                        "warranty of any kind; the streams and their contents belong to "
-                        "their broadcasters.",
-                        kStaticLeft, QRect(7, 47, 156, 46)),
-                button(IDOK, "OK", kDefPushButton | kGroup | kTabStop, QRect(113, 104, 50, 14)),
-            }};
+    return {
+        IDD_ABOUTBOX,
+        QStringLiteral("About Orvanta"),
+        QSize(170, 125),
+        {
+            control(IDR_MAINFRAME, "Static", "", kStaticIcon, QRect(14, 14, 21, 20)),
+            control(-1, "Static", "Orvanta, Version 1.0", kStaticNoPrefix | kGroup,
+                    QRect(42, 14, 114, 8)),
+            control(-1, "Static", "Internet radio for the desktop", kStaticLeft,
+                    QRect(42, 23, 114, 8)),
+            control(-1, "Static", "By the Orvanta developers", kStaticLeft, QRect(42, 34, 68, 8)),
+            control(-1, "Static",
+                    "Orvanta plays radio streams that others publish. It comes with no "
+                    "warranty of any kind; the streams and their contents belong to "
+                    "their broadcasters.",
+                    kStaticLeft, QRect(7, 47, 156, 46)),
+            button(IDOK, "OK", kDefPushButton | kGroup | kTabStop, QRect(113, 104, 50, 14)),
+        }};
 }
 
 DialogSpec editStationDialog() {
