@@ -1,0 +1,185 @@
+#include "support/DesktopSession.h"
+#include "support/E2eHarness.h"
+#include "support/QtPrinters.h"
+#include "ui/Resources.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <csignal>
+
+namespace dp = displayProtocol;
+
+namespace {
+
+// Starts the running copy in sandbox with these stations, the first selected
+// and playing, and the extended stop text.
+QProcess& startPlayingFirst(E2eSandbox& sandbox,
+                            const std::vector<std::pair<QString, QString>>& stations) {
+    EXPECT_TRUE(sandbox.writeFile(QStringLiteral("Stations.settings"),
+                                  E2eSandbox::stationsBytes(stations)));
+    EXPECT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
+                                  E2eSandbox::settingsBytes(0, true, true)));
+    QProcess& process = sandbox.start();
+    EXPECT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+    return process;
+}
+
+bool waitForStopBlockAndClock(E2eSandbox& sandbox, qsizetype mark) {
+    return sandbox.waitForDisplay(
+        mark,
+        [](const QByteArray& bytes) { return dp::clockAfterStopBlock(bytes, true).has_value(); },
+        kE2ePlayMs);
+}
+
+// A program that still runs carries out a command file: the next station plays.
+void expectNextStationPlays(E2eSandbox& sandbox, const QStringList& tracks) {
+    const qsizetype mark = sandbox.display().size();
+    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("command"), "NEXT\r\n"));
+    EXPECT_TRUE(sandbox.waitForDisplay(
+        mark, [&](const QByteArray& bytes) { return dp::trackShown(bytes, tracks).has_value(); },
+        kE2ePlayMs))
+        << dp::readable(sandbox.display().bytesFrom(mark));
+}
+
+// How many listeners the stream server counts on mount, or -1 when it cannot tell.
+int listenersOn(DesktopSession& desktop, const LocalStation& station, const QString& mount) {
+    const QString status =
+        desktop.run(QStringLiteral("curl"),
+                    {QStringLiteral("-sf"), QStringLiteral("--max-time"), QStringLiteral("5"),
+                     QStringLiteral("http://127.0.0.1:%1/status-json.xsl")
+                         .arg(station.value(QStringLiteral("ICECAST_PORT")))});
+    const QJsonValue sources = QJsonDocument::fromJson(status.toUtf8())
+                                   .object()[QStringLiteral("icestats")]
+                                   .toObject()[QStringLiteral("source")];
+    const QJsonArray list = sources.isArray() ? sources.toArray() : QJsonArray{sources};
+    for (const QJsonValue& source : list) {
+        const QJsonObject object = source.toObject();
+        if (object[QStringLiteral("listenurl")].toString().endsWith(mount)) {
+            return object[QStringLiteral("listeners")].toInt(-1);
+        }
+    }
+    return -1;
+}
+
+class BrokenStreamTest : public ::testing::TestWithParam<const char*> {};
+
+// The playlist is fetched, but its stream cannot be played: the player ends
+// in its failed state, the display goes back to the stop text and the clock.
+TEST_P(BrokenStreamTest, ThePlayerFailsToTheStopBlockAndTheClockAndTheProgramGoesOn) {
+    LocalStation& station = LocalStation::shared();
+    ASSERT_EQ(station.error(), QString());
+    E2eSandbox sandbox;
+    ASSERT_EQ(sandbox.error(), QString());
+    const QStringList mp3Tracks = station.titles(QStringLiteral("MP3_TITLES"));
+
+    QProcess& process = startPlayingFirst(
+        sandbox, {{QStringLiteral("Broken"), station.value(QString::fromLatin1(GetParam()))},
+                  {QStringLiteral("Loopback MP3"), station.value(QStringLiteral("PLS_MP3"))}});
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitForStopBlockAndClock(sandbox, 0)) << dp::readable(sandbox.display().bytes());
+    EXPECT_FALSE(dp::trackShown(sandbox.display().bytes(), mp3Tracks).has_value());
+    EXPECT_EQ(process.state(), QProcess::Running);
+    expectNextStationPlays(sandbox, mp3Tracks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Playlists, BrokenStreamTest, ::testing::Values("PLS_DEAD", "PLS_MISSING"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(4);
+                         });
+
+// A stream's own address is no playlist: its download never ends by itself,
+// so only the downloader's time bound gives the window back.
+TEST(StreamAddressTest, TypedIntoTheAddressBoxItEndsAtTheDownloadBoundWithTheErrorBox) {
+    LocalStation& station = LocalStation::shared();
+    ASSERT_EQ(station.error(), QString());
+    DesktopSession desktop;
+    ASSERT_EQ(desktop.error(), QString());
+    E2eSandbox sandbox(&desktop);
+    ASSERT_EQ(sandbox.error(), QString());
+    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Stations.settings"), {}));
+    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
+                                  E2eSandbox::settingsBytes(0, false, false)));
+    QProcess& process = sandbox.start();
+    ASSERT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+    const QString window = sandbox.findMainWindow();
+    ASSERT_FALSE(window.isEmpty()) << "no main window";
+    const std::optional<QPoint> address = sandbox.controlCentre(window, res::IDC_ADDRESS);
+    const std::optional<QPoint> play = sandbox.controlCentre(window, res::IDC_PLAY);
+    ASSERT_TRUE(address && play);
+
+    const QString mount = QStringLiteral("/demo.mp3");
+    const QString stream = station.value(QStringLiteral("STREAM_MP3"));
+    ASSERT_TRUE(stream.endsWith(mount));
+    ASSERT_TRUE(
+        sandbox.waitFor([&] { return listenersOn(desktop, station, mount) == 0; }, kE2eStartMs));
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), window});
+    desktop.click(*address);
+    desktop.run(QStringLiteral("xdotool"),
+                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), stream});
+    desktop.click(*play);
+
+    // The download is the one listener while it lasts.
+    EXPECT_TRUE(
+        sandbox.waitFor([&] { return listenersOn(desktop, station, mount) == 1; }, kE2eStartMs))
+        << "the stream's address was not fetched";
+    QString box;
+    ASSERT_TRUE(sandbox.waitFor(
+        [&] {
+            const QStringList boxes = desktop.windowsNamed(QStringLiteral("^Error!$"));
+            box = boxes.isEmpty() ? QString() : boxes.front();
+            return !box.isEmpty() && desktop.isViewable(box);
+        },
+        2 * kE2ePlayMs))
+        << "no \"Error!\" box";
+    // The server notices the download is gone at its next write.
+    EXPECT_TRUE(
+        sandbox.waitFor([&] { return listenersOn(desktop, station, mount) == 0; }, kE2eStartMs));
+
+    sandbox.pressKey(box, QStringLiteral("Return"));
+    EXPECT_TRUE(sandbox.waitFor(
+        [&] {
+            return desktop.windowsNamed(QStringLiteral("^Error!$")).isEmpty() ||
+                   !desktop.isViewable(box);
+        },
+        kE2eStartMs));
+    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_TRUE(desktop.isViewable(window));
+    EXPECT_FALSE(
+        dp::trackShown(sandbox.display().bytes(), station.titles(QStringLiteral("MP3_TITLES")))
+            .has_value());
+}
+
+// The stream server goes away while a station plays. This test breaks its
+// station, so it brings up one of its own.
+TEST(StreamServerTest, KilledMidPlayItLeavesTheStopBlockAndTheClockAndTheProgramGoesOn) {
+    LocalStation station;
+    ASSERT_EQ(station.error(), QString());
+    E2eSandbox sandbox;
+    ASSERT_EQ(sandbox.error(), QString());
+    QProcess& process = startPlayingFirst(
+        sandbox, {{QStringLiteral("Loopback MP3"), station.value(QStringLiteral("PLS_MP3"))},
+                  {QStringLiteral("Loopback Ogg"), station.value(QStringLiteral("PLS_OGG"))}});
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(sandbox.waitForDisplay(
+        0,
+        [&](const QByteArray& bytes) {
+            return dp::trackShown(bytes, station.titles(QStringLiteral("MP3_TITLES"))).has_value();
+        },
+        kE2ePlayMs))
+        << dp::readable(sandbox.display().bytes());
+
+    const qsizetype mark = sandbox.display().size();
+    const pid_t source = station.value(QStringLiteral("EZSTREAM_MP3_PID")).toInt();
+    ASSERT_GT(source, 0);
+    ASSERT_EQ(::kill(source, SIGKILL), 0);
+    ASSERT_TRUE(waitForStopBlockAndClock(sandbox, mark))
+        << dp::readable(sandbox.display().bytesFrom(mark));
+    EXPECT_EQ(process.state(), QProcess::Running);
+    expectNextStationPlays(sandbox, station.titles(QStringLiteral("OGG_TITLES")));
+}
+
+}  // namespace
