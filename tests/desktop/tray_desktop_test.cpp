@@ -13,7 +13,6 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <optional>
 
@@ -260,20 +259,12 @@ TEST_F(TrayDesktopTest, XEmbedTrayEmbedsTheIconAndADoubleClickBringsTheWindowBac
     startOrvanta(false);
     ASSERT_FALSE(dialog.isEmpty());
 
-    // The embedded icon is a window of Orvanta's inside the panel; the last
-    // two numbers of its line are its place on the screen.
-    static const QRegularExpression iconLine(
-        QStringLiteral(R"("Orvanta": \("[^"]*" "[^"]*"\)\s+(\d+)x(\d+)\S*\s+\+(-?\d+)\+(-?\d+))"));
     QRect icon;
     ASSERT_TRUE(session.waitFor(
         [&] {
-            const QRegularExpressionMatch match = iconLine.match(session.tree(panel));
-            if (!match.hasMatch()) {
-                return false;
-            }
-            icon = QRect(match.captured(3).toInt(), match.captured(4).toInt(),
-                         match.captured(1).toInt(), match.captured(2).toInt());
-            return true;
+            const std::optional<QRect> embedded = session.embeddedIcon(panel);
+            icon = embedded.value_or(QRect());
+            return embedded.has_value();
         },
         kWaitMs))
         << "the icon was not embedded:\n"

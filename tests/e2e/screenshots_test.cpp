@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QImage>
-#include <QRegularExpression>
 
 namespace dp = displayProtocol;
 
@@ -75,20 +74,12 @@ TEST(ScreenshotTest, TheWindowIsShownPlayingAndItsIconSitsInTheTray) {
         kE2ePlayMs))
         << dp::readable(sandbox.display().bytes());
 
-    // The embedded icon is a window of Orvanta's inside the panel; the last
-    // two numbers of its line are its place on the screen.
-    static const QRegularExpression iconLine(
-        QStringLiteral(R"("Orvanta": \("[^"]*" "[^"]*"\)\s+(\d+)x(\d+)\S*\s+\+(-?\d+)\+(-?\d+))"));
     QRect icon;
     ASSERT_TRUE(E2eSandbox::waitFor(
         [&] {
-            const QRegularExpressionMatch match = iconLine.match(desktop.tree(panel));
-            if (!match.hasMatch()) {
-                return false;
-            }
-            icon = QRect(match.captured(3).toInt(), match.captured(4).toInt(),
-                         match.captured(1).toInt(), match.captured(2).toInt());
-            return true;
+            const std::optional<QRect> embedded = desktop.embeddedIcon(panel);
+            icon = embedded.value_or(QRect());
+            return embedded.has_value();
         },
         kE2eStartMs))
         << "the icon was not embedded:\n"

@@ -188,6 +188,19 @@ QString DesktopSession::tree(const QString& window) {
                {QStringLiteral("-tree"), QStringLiteral("-id"), window});
 }
 
+std::optional<QRect> DesktopSession::embeddedIcon(const QString& panel) {
+    // The icon is a window of Orvanta's inside the panel; the last two
+    // numbers of its line are its place on the screen.
+    static const QRegularExpression iconLine(
+        QStringLiteral(R"("Orvanta": \("[^"]*" "[^"]*"\)\s+(\d+)x(\d+)\S*\s+\+(-?\d+)\+(-?\d+))"));
+    const QRegularExpressionMatch match = iconLine.match(tree(panel));
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
+                 match.captured(2).toInt());
+}
+
 void DesktopSession::moveMouse(const QPoint& at) {
     run(QStringLiteral("xdotool"),
         {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});

@@ -54,6 +54,8 @@ public:
     bool isViewable(const QString& window);
     // The window ids below window, with their names, as xwininfo shows the tree.
     QString tree(const QString& window);
+    // The place on screen of Orvanta's icon embedded in the tray panel, once it is there.
+    std::optional<QRect> embeddedIcon(const QString& panel);
     void click(const QPoint& at, int button = 1, int repeat = 1);
     void moveMouse(const QPoint& at);
 
