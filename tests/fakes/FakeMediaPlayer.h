@@ -1,17 +1,57 @@
 #pragma once
-// Placeholder until the player's fake lands.
+
 #include "playback/MediaPlayer.h"
 
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// A player that reports what the test sets and records what it is asked.
+// Commands go to calls() in order ("setUrl <url>", "play", "stop", "close",
+// "setVolume <n>"); reads go to reads() ("playState", "isOnline",
+// "currentMedia", "getItemInfo <attribute>"). A command that is told to fail
+// is recorded first and then throws PlayerError. Nothing changes state by
+// itself: play() does not make the player report 3.
 class FakeMediaPlayer : public MediaPlayer {
 public:
-    void setUrl(const QString& url) override { this->url = url; }
-    void play() override {}
-    void stop() override {}
-    void close() override {}
-    int playState() override { return state; }
-    bool isOnline() override { return false; }
-    std::unique_ptr<MediaItem> currentMedia() override { return nullptr; }
-    void setVolume(int) override {}
+    struct Failures {
+        bool play = false;
+        bool stop = false;
+        bool close = false;
+        bool setVolume = false;
+        bool getItemInfo = false;
+    };
+
+    FakeMediaPlayer();
+
+    void setUrl(const QString& url) override;
+    void play() override;
+    void stop() override;
+    void close() override;
+    int playState() override;
+    bool isOnline() override;
+    std::unique_ptr<MediaItem> currentMedia() override;
+    void setVolume(int volume) override;
+
+    const QStringList& calls() const { return m_calls; }
+    const QStringList& reads() const { return *m_reads; }
+    void clearLog();
+
+    // What the fake reports.
+    int state = wmppsUndefined;
+    bool online = false;
+    bool hasMedia = true;  // currentMedia() gives null when false
+    QString artist;
+    QString title;
+    Failures fail;
+
+    // The last URL and volume handed in; volume is -1 until setVolume().
     QString url;
-    int state = 0;
+    int volume = -1;
+
+private:
+    QStringList m_calls;
+    // Shared with the items handed out, which may outlive a tick.
+    std::shared_ptr<QStringList> m_reads;
 };

@@ -46,13 +46,11 @@ QString writeToneFile(const QString& path, double seconds, const QString& artist
     }
     args << QStringLiteral("!") << QStringLiteral("audioconvert") << QStringLiteral("!");
     if (path.endsWith(QLatin1String(".mp3"))) {
-        args << QStringLiteral("lamemp3enc") << QStringLiteral("!")
-             << QStringLiteral("id3v2mux");
+        args << QStringLiteral("lamemp3enc") << QStringLiteral("!") << QStringLiteral("id3v2mux");
     } else {
         args << QStringLiteral("vorbisenc") << QStringLiteral("!") << QStringLiteral("oggmux");
     }
-    args << QStringLiteral("!") << QStringLiteral("filesink")
-         << QStringLiteral("location=") + path;
+    args << QStringLiteral("!") << QStringLiteral("filesink") << QStringLiteral("location=") + path;
 
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);

@@ -1,0 +1,325 @@
+#include "playback/GstPlayer.h"
+
+#include <QCoreApplication>
+
+#include <gst/gst.h>
+
+#include <algorithm>
+
+namespace {
+
+// playbin's flags type is private to the plugin; these are its documented bits.
+constexpr guint kPlayFlagVideo = 1u << 0;
+constexpr guint kPlayFlagText = 1u << 2;
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("GstPlayer", text);
+}
+
+// What the stream had sent when the item was taken; the poller fetches a new
+// item at every tick.
+class TagSnapshot final : public MediaItem {
+public:
+    explicit TagSnapshot(StreamTags tags) : m_tags(std::move(tags)) {}
+
+    QString getItemInfo(const QString& attribute) const override {
+        return m_tags.attribute(attribute);
+    }
+
+private:
+    StreamTags m_tags;
+};
+
+bool tagText(const GstTagList* tags, const char* tag, QString* text) {
+    g_autofree gchar* value = nullptr;
+    if (!gst_tag_list_get_string(tags, tag, &value)) {
+        return false;
+    }
+    *text = QString::fromUtf8(value);
+    return true;
+}
+
+GstElementHandle makeAudioSink(QString* error) {
+    const QByteArray description = qgetenv("ORVANTA_AUDIO_SINK");
+    if (description.isEmpty()) {
+        GstElementHandle sink(gst_element_factory_make("autoaudiosink", nullptr));
+        if (!sink) {
+            *error =
+                tr("The GStreamer element \"autoaudiosink\" is missing "
+                   "(package gstreamer1.0-plugins-good).");
+            return {};
+        }
+        gst_object_ref_sink(sink.get());
+        return sink;
+    }
+    g_autoptr(GError) parseError = nullptr;
+    GstElementHandle sink(
+        gst_parse_bin_from_description(description.constData(), TRUE, &parseError));
+    if (!sink || parseError) {
+        *error = tr("The audio output \"%1\" could not be built: %2")
+                     .arg(QString::fromLocal8Bit(description),
+                          parseError ? QString::fromUtf8(parseError->message) : QString());
+        return {};
+    }
+    gst_object_ref_sink(sink.get());
+    return sink;
+}
+
+}  // namespace
+
+GstPlayer::GstPlayer(GstElementHandle playbin, GstElementHandle audioSink)
+    : m_playbin(std::move(playbin)), m_bus(gst_element_get_bus(m_playbin.get())) {
+    guint flags = 0;
+    g_object_get(m_playbin.get(), "flags", &flags, nullptr);
+    g_object_set(m_playbin.get(), "flags", flags & ~(kPlayFlagVideo | kPlayFlagText), "audio-sink",
+                 audioSink.get(), nullptr);
+}
+
+GstPlayer::~GstPlayer() {
+    gst_element_set_state(m_playbin.get(), GST_STATE_NULL);
+}
+
+void GstPlayer::setUrl(const QString& url) {
+    settle(GST_STATE_READY);
+    m_uri = url.toUtf8();
+    m_loaded = true;
+    m_phase = Phase::Loaded;
+    m_buffering = false;
+    m_tags = {};
+}
+
+void GstPlayer::play() {
+    if (!m_loaded) {
+        throw PlayerError(tr("No stream is loaded."));
+    }
+    drainBus();
+    if (isRunning()) {
+        return;
+    }
+    settle(GST_STATE_READY);
+    // Set again at every start: after a failed start playbin keeps failing
+    // on the same URI until it is given anew.
+    g_object_set(m_playbin.get(), "uri", m_uri.constData(), nullptr);
+    m_tags = {};
+    m_phase = Phase::Connecting;
+    m_buffering = false;
+    // Preroll in PAUSED first; advance() moves on to PLAYING. Changing the
+    // target while playbin still prerolls can leave it stuck in PAUSED.
+    const GstStateChangeReturn result = gst_element_set_state(m_playbin.get(), GST_STATE_PAUSED);
+    m_live = result == GST_STATE_CHANGE_NO_PREROLL;
+    if (result != GST_STATE_CHANGE_FAILURE) {
+        advance();
+        return;
+    }
+    // A stream that cannot be opened posts its error and shows as state 10,
+    // the same whether it fails here (a file) or a moment later (a server).
+    drainBus();
+    if (m_phase != Phase::Failed) {
+        settle(GST_STATE_READY);
+        m_phase = Phase::Failed;
+        throw PlayerError(tr("The player refused to start playing."));
+    }
+}
+
+void GstPlayer::stop() {
+    if (!settle(GST_STATE_READY)) {
+        throw PlayerError(tr("The player refused to stop."));
+    }
+    m_phase = Phase::Stopped;
+    m_buffering = false;
+}
+
+void GstPlayer::close() {
+    if (!settle(GST_STATE_NULL)) {
+        throw PlayerError(tr("The player refused to close the stream."));
+    }
+    m_loaded = false;
+    m_phase = Phase::Stopped;
+    m_buffering = false;
+    m_tags = {};
+}
+
+int GstPlayer::playState() {
+    drainBus();
+    switch (m_phase) {
+        case Phase::Empty:
+            return wmppsUndefined;
+        case Phase::Stopped:
+            return wmppsStopped;
+        case Phase::Loaded:
+        case Phase::Failed:
+            return wmppsReady;
+        case Phase::Connecting:
+            return wmppsTransitioning;
+        case Phase::Buffering:
+            return wmppsBuffering;
+        case Phase::Playing:
+            return wmppsPlaying;
+        case Phase::Ended:
+            m_phase = Phase::Stopped;
+            return wmppsMediaEnded;
+    }
+    return wmppsUndefined;
+}
+
+bool GstPlayer::isOnline() {
+    drainBus();
+    return m_phase == Phase::Buffering || m_phase == Phase::Playing;
+}
+
+std::unique_ptr<MediaItem> GstPlayer::currentMedia() {
+    drainBus();
+    if (!m_loaded) {
+        return nullptr;
+    }
+    return std::make_unique<TagSnapshot>(m_tags);
+}
+
+void GstPlayer::setVolume(int volume) {
+    const double linear = std::clamp(volume, 0, 100) / 100.0;
+    g_object_set(m_playbin.get(), "volume", linear, nullptr);
+}
+
+double GstPlayer::outputVolume() const {
+    double linear = 0.0;
+    g_object_get(m_playbin.get(), "volume", &linear, nullptr);
+    return linear;
+}
+
+bool GstPlayer::isRunning() const {
+    return m_phase == Phase::Connecting || m_phase == Phase::Buffering || m_phase == Phase::Playing;
+}
+
+void GstPlayer::drainBus() {
+    while (GstMessageHandle message{gst_bus_pop(m_bus.get())}) {
+        handleMessage(message.get());
+    }
+}
+
+void GstPlayer::handleMessage(GstMessage* message) {
+    switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ERROR:
+            onError();
+            break;
+        case GST_MESSAGE_EOS:
+            if (isRunning()) {
+                settle(GST_STATE_READY);
+                m_phase = Phase::Ended;
+                m_buffering = false;
+            }
+            break;
+        case GST_MESSAGE_BUFFERING:
+            onBuffering(message);
+            break;
+        case GST_MESSAGE_STATE_CHANGED: {
+            if (GST_MESSAGE_SRC(message) != GST_OBJECT_CAST(m_playbin.get())) {
+                break;
+            }
+            GstState newState = GST_STATE_VOID_PENDING;
+            gst_message_parse_state_changed(message, nullptr, &newState, nullptr);
+            if (newState == GST_STATE_PLAYING && !m_buffering &&
+                (m_phase == Phase::Connecting || m_phase == Phase::Buffering)) {
+                m_phase = Phase::Playing;
+            }
+            break;
+        }
+        case GST_MESSAGE_ASYNC_DONE:
+            advance();
+            break;
+        case GST_MESSAGE_CLOCK_LOST:
+            if (isRunning()) {
+                gst_element_set_state(m_playbin.get(), GST_STATE_PAUSED);
+                advance();
+            }
+            break;
+        case GST_MESSAGE_TAG:
+            onTags(message);
+            break;
+        default:
+            break;
+    }
+}
+
+void GstPlayer::onError() {
+    settle(GST_STATE_READY);
+    m_phase = Phase::Failed;
+    m_buffering = false;
+}
+
+void GstPlayer::onBuffering(GstMessage* message) {
+    if (m_live || !isRunning()) {
+        return;
+    }
+    gint percent = 100;
+    gst_message_parse_buffering(message, &percent);
+    m_buffering = percent < 100;
+    if (m_buffering) {
+        m_phase = Phase::Buffering;
+    }
+    advance();
+}
+
+void GstPlayer::advance() {
+    if (!isRunning()) {
+        return;
+    }
+    GstState current = GST_STATE_VOID_PENDING;
+    if (gst_element_get_state(m_playbin.get(), &current, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
+        return;  // the ASYNC_DONE that ends it calls again
+    }
+    const GstState wanted = m_buffering ? GST_STATE_PAUSED : GST_STATE_PLAYING;
+    if (current != wanted) {
+        gst_element_set_state(m_playbin.get(), wanted);
+    }
+}
+
+void GstPlayer::onTags(GstMessage* message) {
+    GstTagList* parsed = nullptr;
+    gst_message_parse_tag(message, &parsed);
+    const GstTagListHandle tags(parsed);
+    QString title;
+    if (tagText(tags.get(), GST_TAG_TITLE, &title)) {
+        // A title without an artist belongs to a stream that sends both in
+        // the title; the previous song's artist must not stay beside it.
+        m_tags.title = title;
+        if (!tagText(tags.get(), GST_TAG_ARTIST, &m_tags.artist)) {
+            m_tags.artist.clear();
+        }
+    } else {
+        tagText(tags.get(), GST_TAG_ARTIST, &m_tags.artist);
+    }
+}
+
+bool GstPlayer::settle(int gstState) {
+    const GstStateChangeReturn result =
+        gst_element_set_state(m_playbin.get(), static_cast<GstState>(gstState));
+    gst_bus_set_flushing(m_bus.get(), TRUE);
+    gst_bus_set_flushing(m_bus.get(), FALSE);
+    return result != GST_STATE_CHANGE_FAILURE;
+}
+
+std::unique_ptr<MediaPlayer> createGstPlayer(QString* error) {
+    QString reason;
+    if (!error) {
+        error = &reason;
+    }
+    g_autoptr(GError) initError = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &initError)) {
+        *error = tr("GStreamer could not be started: %1")
+                     .arg(initError ? QString::fromUtf8(initError->message) : QString());
+        return nullptr;
+    }
+    GstElementHandle playbin(gst_element_factory_make("playbin", nullptr));
+    if (!playbin) {
+        *error =
+            tr("The GStreamer element \"playbin\" is missing "
+               "(package gstreamer1.0-plugins-base).");
+        return nullptr;
+    }
+    gst_object_ref_sink(playbin.get());
+    GstElementHandle sink = makeAudioSink(error);
+    if (!sink) {
+        return nullptr;
+    }
+    return std::make_unique<GstPlayer>(std::move(playbin), std::move(sink));
+}

@@ -1,0 +1,363 @@
+#include "playback/GstPlayer.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/QtPrinters.h"
+#include "support/ToneFile.h"
+
+#include <gtest/gtest.h>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+const QString kArtist = QStringLiteral("Ann Artist");
+const QString kTitle = QStringLiteral("S\u0153me T\u00eftle");
+
+QString fileUrl(const QString& name) {
+    return QUrl::fromLocalFile(QDir::current().absoluteFilePath(name)).toString(QUrl::FullyEncoded);
+}
+
+QString info(MediaPlayer& player, const char* attribute) {
+    const std::unique_ptr<MediaItem> item = player.currentMedia();
+    return item ? item->getItemInfo(QString::fromLatin1(attribute)) : QStringLiteral("<no item>");
+}
+
+// Reads playState() the way the window's timer does until done() holds or the
+// time is up; returns every state seen, each change once, in order.
+std::vector<int> pollUntil(MediaPlayer& player, const std::function<bool(int)>& done) {
+    std::vector<int> seen;
+    const QDeadlineTimer deadline(kTimeoutMs);
+    for (;;) {
+        const int state = player.playState();
+        if (seen.empty() || seen.back() != state) {
+            seen.push_back(state);
+        }
+        if (done(state) || deadline.hasExpired()) {
+            return seen;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(5);
+    }
+}
+
+std::vector<int> pollUntilState(MediaPlayer& player, int wanted) {
+    return pollUntil(player, [wanted](int state) { return state == wanted; });
+}
+
+bool contains(const std::vector<int>& states, int state) {
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+// A loopback port that takes connections but never answers them.
+class SilentPort {
+public:
+    SilentPort() : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            ::listen(m_socket, 4) == 0 &&
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+            m_port = ntohs(address.sin_port);
+        }
+    }
+    ~SilentPort() { ::close(m_socket); }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    int port() const { return m_port; }
+    bool hasCaller() const {
+        pollfd waiting{m_socket, POLLIN, 0};
+        return ::poll(&waiting, 1, 0) > 0;
+    }
+
+private:
+    int m_socket;
+    int m_port = 0;
+};
+
+// body as a radio server sends it to a client that asked for ICY metadata:
+// a metadata block carrying title after every interval bytes of audio.
+QByteArray withIcyTitle(const QByteArray& body, int interval, const QByteArray& title) {
+    QByteArray metadata = "StreamTitle='" + title + "';";
+    metadata.append(QByteArray((16 - metadata.size() % 16) % 16, '\0'));
+    metadata.prepend(char(metadata.size() / 16));
+    QByteArray out;
+    for (qsizetype at = 0; at + interval <= body.size(); at += interval) {
+        out += body.mid(at, interval) + metadata;
+    }
+    return out;
+}
+
+class GstPlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_setupError = writeToneFile(QStringLiteral("tagged.ogg"), 4.0, kArtist, kTitle);
+        if (s_setupError.isEmpty()) {
+            s_setupError = writeToneFile(QStringLiteral("plain.ogg"), 4.0);
+        }
+        if (s_setupError.isEmpty()) {
+            s_setupError = writeToneFile(QStringLiteral("plain.mp3"), 4.0);
+        }
+        if (s_setupError.isEmpty()) {
+            s_setupError = writeToneFile(QStringLiteral("untitled-artist.ogg"), 4.0, {},
+                                         QStringLiteral("Second Song"));
+        }
+        if (s_setupError.isEmpty()) {
+            s_setupError = writeToneFile(QStringLiteral("short.ogg"), 0.3, kArtist, kTitle);
+        }
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_setupError.isEmpty()) << s_setupError.toStdString();
+        QString error;
+        m_player = createGstPlayer(&error);
+        ASSERT_NE(m_player, nullptr) << error.toStdString();
+    }
+
+    static QByteArray contents(const char* name) {
+        QFile file(QString::fromLatin1(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Plays url until it reports 3 with a title; returns the states seen.
+    std::vector<int> playUntilTagged(const QString& url) {
+        m_player->setUrl(url);
+        m_player->play();
+        return pollUntil(*m_player, [this](int state) {
+            return state == wmppsPlaying && !info(*m_player, "Title").isEmpty();
+        });
+    }
+
+    MediaPlayer& player() { return *m_player; }
+
+    static inline QString s_setupError;
+    std::unique_ptr<MediaPlayer> m_player;
+};
+
+TEST_F(GstPlayerTest, NothingLoadedIsUndefinedOfflineAndWithoutMedia) {
+    EXPECT_EQ(player().playState(), wmppsUndefined);
+    EXPECT_FALSE(player().isOnline());
+    EXPECT_EQ(player().currentMedia(), nullptr);
+    EXPECT_THROW(player().play(), PlayerError);
+}
+
+TEST_F(GstPlayerTest, LocalFilePlaysWithArtistAndTitleAndStops) {
+    const std::vector<int> seen = playUntilTagged(fileUrl(QStringLiteral("tagged.ogg")));
+
+    EXPECT_EQ(seen.back(), wmppsPlaying);
+    EXPECT_FALSE(contains(seen, wmppsReady));
+    EXPECT_TRUE(player().isOnline());
+    EXPECT_EQ(info(player(), "Artist"), kArtist);
+    EXPECT_EQ(info(player(), "Title"), kTitle);
+
+    player().stop();
+    EXPECT_EQ(player().playState(), wmppsStopped);
+    EXPECT_FALSE(player().isOnline());
+}
+
+TEST_F(GstPlayerTest, PlayAfterStopStartsAgain) {
+    playUntilTagged(fileUrl(QStringLiteral("tagged.ogg")));
+    player().stop();
+    ASSERT_EQ(player().playState(), wmppsStopped);
+
+    player().play();
+    EXPECT_EQ(pollUntilState(player(), wmppsPlaying).back(), wmppsPlaying);
+    EXPECT_TRUE(player().isOnline());
+}
+
+TEST_F(GstPlayerTest, EndOfStreamIsReportedOnceThenStopped) {
+    player().setUrl(fileUrl(QStringLiteral("short.ogg")));
+    player().play();
+
+    const std::vector<int> seen = pollUntilState(player(), wmppsMediaEnded);
+
+    ASSERT_EQ(seen.back(), wmppsMediaEnded);
+    EXPECT_FALSE(contains(seen, wmppsReady));
+    EXPECT_FALSE(player().isOnline());
+    EXPECT_EQ(player().playState(), wmppsStopped);
+    EXPECT_EQ(player().playState(), wmppsStopped);
+    EXPECT_FALSE(player().isOnline());
+}
+
+// An Ogg radio stream is a chain of songs, each with its own comments.
+TEST_F(GstPlayerTest, SongWithoutArtistDoesNotKeepThePreviousArtist) {
+    QFile chain(QStringLiteral("chain.ogg"));
+    ASSERT_TRUE(chain.open(QIODevice::WriteOnly));
+    chain.write(contents("short.ogg") + contents("untitled-artist.ogg"));
+    chain.close();
+
+    player().setUrl(fileUrl(chain.fileName()));
+    player().play();
+    const std::vector<int> seen = pollUntil(
+        *m_player, [this](int) { return info(player(), "Title") == QLatin1String("Second Song"); });
+
+    EXPECT_EQ(seen.back(), wmppsPlaying);
+    EXPECT_EQ(info(player(), "Title"), QStringLiteral("Second Song"));
+    EXPECT_EQ(info(player(), "Artist"), QString());
+}
+
+TEST_F(GstPlayerTest, NewUrlForgetsTheTagsOfTheOldStream) {
+    ASSERT_EQ(playUntilTagged(fileUrl(QStringLiteral("tagged.ogg"))).back(), wmppsPlaying);
+
+    player().setUrl(fileUrl(QStringLiteral("plain.ogg")));
+
+    EXPECT_EQ(info(player(), "Artist"), QString());
+    EXPECT_EQ(info(player(), "Title"), QString());
+    EXPECT_FALSE(player().isOnline());
+}
+
+TEST_F(GstPlayerTest, CloseUnloadsTheStream) {
+    playUntilTagged(fileUrl(QStringLiteral("tagged.ogg")));
+
+    player().close();
+
+    EXPECT_EQ(player().playState(), wmppsStopped);
+    EXPECT_FALSE(player().isOnline());
+    EXPECT_EQ(player().currentMedia(), nullptr);
+    EXPECT_THROW(player().play(), PlayerError);
+}
+
+TEST_F(GstPlayerTest, VolumeIsClampedToFullScale) {
+    struct Case {
+        int volume;
+        double linear;
+    };
+    auto* gst = dynamic_cast<GstPlayer*>(m_player.get());
+    ASSERT_NE(gst, nullptr);
+    for (const Case& c : {Case{30000, 1.0}, Case{37, 0.37}, Case{-5, 0.0}, Case{100, 1.0},
+                          Case{0, 0.0}, Case{101, 1.0}}) {
+        gst->setVolume(c.volume);
+        EXPECT_DOUBLE_EQ(gst->outputVolume(), c.linear) << "volume " << c.volume;
+    }
+}
+
+TEST_F(GstPlayerTest, HttpStreamPlaysWithArtistAndTitle) {
+    LoopbackHttpServer server;
+    // Like a radio stream: no length, so no seeking either.
+    server.route("/stream.ogg",
+                 {200, contents("tagged.ogg"), {"Content-Type: application/ogg"}, false});
+
+    const std::vector<int> seen = playUntilTagged(server.url("/stream.ogg"));
+
+    EXPECT_EQ(seen.back(), wmppsPlaying);
+    EXPECT_FALSE(contains(seen, wmppsReady));
+    EXPECT_TRUE(player().isOnline());
+    EXPECT_EQ(info(player(), "Artist"), kArtist);
+    EXPECT_EQ(info(player(), "Title"), kTitle);
+}
+
+TEST_F(GstPlayerTest, ServerThatDoesNotAnswerStaysTransitioningOffline) {
+    const SilentPort silent;
+    ASSERT_NE(silent.port(), 0);
+
+    player().setUrl(QStringLiteral("http://127.0.0.1:%1/stream.ogg").arg(silent.port()));
+    player().play();
+    const std::vector<int> seen =
+        pollUntil(player(), [&silent](int) { return silent.hasCaller(); });
+
+    EXPECT_EQ(seen, std::vector<int>{wmppsTransitioning});
+    EXPECT_EQ(player().playState(), wmppsTransitioning);
+    EXPECT_FALSE(player().isOnline());
+}
+
+TEST_F(GstPlayerTest, StalledHttpStreamBuffersOnline) {
+    const QByteArray body = contents("tagged.ogg");
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Response trickle{200, body.left(body.size() / 4), {}};
+    trickle.endless = true;
+    server.route("/stream.ogg", trickle);
+
+    player().setUrl(server.url("/stream.ogg"));
+    player().play();
+    const std::vector<int> seen = pollUntilState(player(), wmppsBuffering);
+
+    EXPECT_EQ(seen.back(), wmppsBuffering);
+    EXPECT_FALSE(contains(seen, wmppsPlaying));
+    EXPECT_TRUE(player().isOnline());
+}
+
+TEST_F(GstPlayerTest, IcyStreamGivesArtistAndTitleInTheTitle) {
+    constexpr int kInterval = 1024;
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Response radio{
+        200,
+        withIcyTitle(contents("plain.mp3"), kInterval, "Ann Artist - Next Song"),
+        {"Content-Type: audio/mpeg", "icy-metaint: " + QByteArray::number(kInterval)}};
+    radio.withLength = false;
+    server.route("/radio", radio);
+
+    const std::vector<int> seen = playUntilTagged(server.url("/radio"));
+
+    EXPECT_EQ(seen.back(), wmppsPlaying);
+    EXPECT_EQ(info(player(), "Artist"), QString());
+    EXPECT_EQ(info(player(), "Title"), QStringLiteral("Ann Artist - Next Song"));
+}
+
+TEST_F(GstPlayerTest, UnreachableStreamsEndReadyAndOffline) {
+    LoopbackHttpServer server;
+    const RefusingPort refusing;
+    const struct {
+        const char* what;
+        QString url;
+    } cases[] = {
+        {"missing file", fileUrl(QStringLiteral("no-such-file.ogg"))},
+        {"404", server.url("/gone.ogg")},
+        {"connection refused",
+         QStringLiteral("http://127.0.0.1:%1/stream.ogg").arg(refusing.port())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player().setUrl(c.url);
+        EXPECT_NO_THROW(player().play());
+
+        const std::vector<int> seen = pollUntilState(player(), wmppsReady);
+
+        EXPECT_EQ(seen.back(), wmppsReady);
+        EXPECT_FALSE(contains(seen, wmppsPlaying));
+        EXPECT_EQ(player().playState(), wmppsReady);
+        EXPECT_FALSE(player().isOnline());
+    }
+}
+
+TEST_F(GstPlayerTest, PlayAfterFailureTriesAgain) {
+    const QString name = QStringLiteral("late.ogg");
+    player().setUrl(fileUrl(name));
+    player().play();
+    ASSERT_EQ(pollUntilState(player(), wmppsReady).back(), wmppsReady);
+
+    ASSERT_TRUE(QFile::copy(QStringLiteral("tagged.ogg"), name));
+    player().play();
+
+    EXPECT_EQ(pollUntilState(player(), wmppsPlaying).back(), wmppsPlaying);
+    EXPECT_TRUE(player().isOnline());
+}
+
+TEST(GstPlayerFactory, UnbuildableAudioOutputGivesNoPlayerAndAReason) {
+    const QByteArray saved = qgetenv("ORVANTA_AUDIO_SINK");
+    qputenv("ORVANTA_AUDIO_SINK", "no-such-element-anywhere");
+    QString error;
+    const std::unique_ptr<MediaPlayer> player = createGstPlayer(&error);
+    qputenv("ORVANTA_AUDIO_SINK", saved);
+
+    EXPECT_EQ(player, nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("no-such-element-anywhere"))) << error.toStdString();
+}
+
+}  // namespace
