@@ -31,58 +31,59 @@ QFont dialogFont() {
 
 namespace {
 
-QWidget* makeButton(const ControlSpec& spec, QWidget* parent) {
-    switch (spec.style & 0xF) {
+QWidget* makeButton(const ControlSpec& item, QWidget* parent) {
+    switch (item.style & 0xF) {
         case ws::kAutoCheckBox:
-            return new QCheckBox(spec.text, parent);
+            return new QCheckBox(item.text, parent);
         case ws::kGroupBox:
-            return new QGroupBox(spec.text, parent);
+            return new QGroupBox(item.text, parent);
         default: {
-            auto* button = new QPushButton(spec.text, parent);
-            button->setDefault((spec.style & 0xF) == ws::kDefPushButton);
+            auto* button = new QPushButton(item.text, parent);
+            button->setDefault((item.style & 0xF) == ws::kDefPushButton);
             return button;
         }
     }
 }
 
-QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
-    if (spec.className == QLatin1String("Button")) {
-        return makeButton(spec, parent);
+QWidget* makeControl(const ControlSpec& item, QWidget* parent) {
+    if (item.className == QLatin1String("Button")) {
+        return makeButton(item, parent);
     }
-    if (spec.className == QLatin1String("Edit")) {
-        return new QLineEdit(spec.text, parent);
+    if (item.className == QLatin1String("Edit")) {
+        return new QLineEdit(item.text, parent);
     }
-    if (spec.className == QLatin1String("ListBox")) {
+    if (item.className == QLatin1String("ListBox")) {
         auto* list = new QListWidget(parent);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setSortingEnabled(false);
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         return list;
     }
-    if (spec.className == QLatin1String("ComboBox")) {
+    if (item.className == QLatin1String("ComboBox")) {
         auto* combo = new QComboBox(parent);
         combo->setEditable(false);
         return combo;
     }
-    auto* label = new QLabel(spec.text, parent);
+    auto* label = new QLabel(item.text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(spec.rect.height() > 10);
+    label->setWordWrap(item.rect.height() > 10);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
 }  // namespace
 
-void buildDialog(QDialog& dialog, const DialogSpec& spec) {
+void buildDialog(QDialog& dialog, const DialogSpec& dialogTemplate) {
     const QFont font = dialogFont();
     const DialogUnits units(font);
     dialog.setFont(font);
-    dialog.setWindowTitle(spec.caption);
-    dialog.setFixedSize(units.toPixelsX(spec.size.width()), units.toPixelsY(spec.size.height()));
+    dialog.setWindowTitle(dialogTemplate.caption);
+    dialog.setFixedSize(units.toPixelsX(dialogTemplate.size.width()),
+                        units.toPixelsY(dialogTemplate.size.height()));
 
     QWidget* previous = nullptr;
     std::vector<QWidget*> groups;
-    for (const ControlSpec& control : spec.controls) {
+    for (const ControlSpec& control : dialogTemplate.controls) {
         QWidget* widget = makeControl(control, &dialog);
         widget->setGeometry(units.toPixels(control.rect));
         widget->setProperty("controlId", control.id);

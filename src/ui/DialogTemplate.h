@@ -59,7 +59,7 @@ QFont dialogFont();
 // Creates the template's controls as children of dialog, sized and placed from
 // dialog units, with the object name "ctl<id>" for addressed controls and the
 // tab order of the template.
-void buildDialog(QDialog& dialog, const DialogSpec& spec);
+void buildDialog(QDialog& dialog, const DialogSpec& dialogTemplate);
 
 // The control of dialog with the given id, or null.
 QWidget* dialogControl(const QWidget& dialog, int id);

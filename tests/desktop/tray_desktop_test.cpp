@@ -119,16 +119,16 @@ protected:
     void clickMinimize() {
         const std::optional<QRect> window = session.geometry(dialog);
         ASSERT_TRUE(window.has_value());
-        const DialogSpec& spec = res::dialog(res::IDD_ORVANTA_DIALOG);
+        const DialogSpec& mainTemplate = res::dialog(res::IDD_ORVANTA_DIALOG);
         QRect button;
-        for (const ControlSpec& control : spec.controls) {
+        for (const ControlSpec& control : mainTemplate.controls) {
             if (control.id == res::IDC_MINIMIZE) {
                 button = control.rect;
             }
         }
         const QPoint centre = button.center();
-        session.click({window->x() + centre.x() * window->width() / spec.size.width(),
-                       window->y() + centre.y() * window->height() / spec.size.height()});
+        session.click({window->x() + centre.x() * window->width() / mainTemplate.size.width(),
+                       window->y() + centre.y() * window->height() / mainTemplate.size.height()});
     }
 
     static void writeFile(const QString& name, const QByteArray& bytes) {

@@ -483,12 +483,12 @@ std::optional<QPoint> E2eSandbox::controlCentre(const QString& window, int contr
     if (!frame) {
         return std::nullopt;
     }
-    const DialogSpec& spec = res::dialog(res::IDD_ORVANTA_DIALOG);
-    for (const ControlSpec& control : spec.controls) {
+    const DialogSpec& mainTemplate = res::dialog(res::IDD_ORVANTA_DIALOG);
+    for (const ControlSpec& control : mainTemplate.controls) {
         if (control.id == controlId) {
             const QPoint centre = control.rect.center();
-            return QPoint(frame->x() + centre.x() * frame->width() / spec.size.width(),
-                          frame->y() + centre.y() * frame->height() / spec.size.height());
+            return QPoint(frame->x() + centre.x() * frame->width() / mainTemplate.size.width(),
+                          frame->y() + centre.y() * frame->height() / mainTemplate.size.height());
         }
     }
     return std::nullopt;
