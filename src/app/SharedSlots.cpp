@@ -1,6 +1,7 @@
 #include "app/SharedSlots.h"
 
 #include "app/RuntimeDirectory.h"
+#include "display/UniqueFd.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -27,23 +28,6 @@ constexpr std::size_t kSlotBytes = 2 * sizeof(Slot);
 // kernel drops them when the last descriptor goes, even on SIGKILL.
 constexpr off_t kRunningCopyByte = 0;  // write-locked by the running copy
 constexpr off_t kPresenceByte = 1;     // read-locked by every process with the slots open
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    ~UniqueFd() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 // F_SETLK or F_SETLKW on one byte; false with errno set when it is not granted.
 bool lockByte(int fd, off_t byte, short type, bool wait) {

@@ -68,6 +68,15 @@ const std::vector<COrvantaDlg::MessageEntry>& COrvantaDlg::messageMap() {
     return table;
 }
 
+template <typename Fn>
+void COrvantaDlg::guarded(Fn&& fn) {
+    try {
+        fn();
+    } catch (const PlayerError& error) {
+        std::fprintf(stderr, "orvanta: player: %s\n", error.what());
+    }
+}
+
 COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     : QDialog(pParent),
       m_trayIcon(platform.shellTray),
@@ -149,15 +158,6 @@ bool COrvantaDlg::OnInitDialog() {
         m_timer.start();
     }
     return true;
-}
-
-template <typename Fn>
-void COrvantaDlg::guarded(Fn&& fn) {
-    try {
-        fn();
-    } catch (const PlayerError& error) {
-        std::fprintf(stderr, "orvanta: player: %s\n", error.what());
-    }
 }
 
 bool COrvantaDlg::dispatch(Notification code, int id) {
