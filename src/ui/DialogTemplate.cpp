@@ -85,7 +85,12 @@ void buildDialog(QDialog& dialog, const DialogSpec& dialogTemplate) {
     std::vector<QWidget*> groups;
     for (const ControlSpec& control : dialogTemplate.controls) {
         QWidget* widget = makeControl(control, &dialog);
-        widget->setGeometry(units.toPixels(control.rect));
+        QRect place = units.toPixels(control.rect);
+        if (qobject_cast<QComboBox*>(widget)) {
+            // A drop-down list's template height includes its open list.
+            place.setHeight(widget->sizeHint().height());
+        }
+        widget->setGeometry(place);
         widget->setProperty("controlId", control.id);
         if (control.id != -1) {
             widget->setObjectName(QStringLiteral("ctl%1").arg(control.id));

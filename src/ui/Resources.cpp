@@ -68,24 +68,23 @@ DialogSpec mainDialog() {
 }
 
 DialogSpec aboutDialog() {
-    return {
-        IDD_ABOUTBOX,
-        QStringLiteral("About Orvanta"),
-        QSize(170, 125),
-        {
-            control(IDR_MAINFRAME, "Static", "", kStaticIcon, QRect(14, 14, 21, 20)),
-            control(-1, "Static", "Orvanta, Version 1.0", kStaticNoPrefix | kGroup,
-                    QRect(42, 14, 114, 8)),
-            control(-1, "Static", "Internet radio for the desktop", kStaticLeft,
-                    QRect(42, 23, 114, 8)),
-            control(-1, "Static", "By the Orvanta developers", kStaticLeft, QRect(42, 34, 68, 8)),
-            control(-1, "Static",
-                    "Orvanta plays radio streams that others publish. It comes with no "
-                    "warranty of any kind; the streams and their contents belong to "
-                    "their broadcasters.",
-                    kStaticLeft, QRect(7, 47, 156, 46)),
-            button(IDOK, "OK", kDefPushButton | kGroup | kTabStop, QRect(113, 104, 50, 14)),
-        }};
+    return {IDD_ABOUTBOX,
+            QStringLiteral("About Orvanta"),
+            QSize(170, 125),
+            {
+                control(IDR_MAINFRAME, "Static", "", kStaticIcon, QRect(14, 14, 21, 20)),
+                control(-1, "Static", "Orvanta, Version 1.0", kStaticNoPrefix | kGroup,
+                        QRect(42, 14, 114, 8)),
+                control(-1, "Static", "Internet radio for the desktop", kStaticLeft,
+                        QRect(42, 23, 114, 8)),
+                control(-1, "Static", "Orvanta authors", kStaticLeft, QRect(42, 34, 68, 8)),
+                control(-1, "Static",
+                        "Orvanta plays radio streams that others publish. It comes with no "
+                        "warranty of any kind; the streams and their contents belong to "
+                        "their broadcasters.",
+                        kStaticLeft, QRect(7, 47, 156, 46)),
+                button(IDOK, "OK", kDefPushButton | kGroup | kTabStop, QRect(113, 104, 50, 14)),
+            }};
 }
 
 DialogSpec editStationDialog() {
