@@ -240,21 +240,9 @@ TEST_F(TrayDesktopTest, StatusNotifierHostShowsTheIconFollowingTheMusic) {
 }
 
 TEST_F(TrayDesktopTest, XEmbedTrayEmbedsTheIconAndADoubleClickBringsTheWindowBack) {
-    QProcess& trayer = session.start(
-        QStringLiteral("trayer"),
-        {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-         QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-         QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--heighttype"),
-         QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32")});
     QString panel;
-    ASSERT_TRUE(session.waitFor(
-        [&] {
-            const QStringList panels = session.windowsNamed(QStringLiteral("^panel$"));
-            panel = panels.isEmpty() ? QString() : panels.front();
-            return !panel.isEmpty();
-        },
-        kWaitMs))
-        << "trayer did not start";
+    QProcess& trayer = session.startTrayPanel(&panel, kWaitMs);
+    ASSERT_FALSE(panel.isEmpty()) << "trayer did not start";
 
     startOrvanta(false);
     ASSERT_FALSE(dialog.isEmpty());

@@ -36,21 +36,9 @@ TEST(ScreenshotTest, TheWindowIsShownPlayingAndItsIconSitsInTheTray) {
     ASSERT_EQ(station.error(), QString());
     DesktopSession desktop;
     ASSERT_EQ(desktop.error(), QString());
-    QProcess& trayer = desktop.start(
-        QStringLiteral("trayer"),
-        {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-         QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-         QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--heighttype"),
-         QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32")});
     QString panel;
-    ASSERT_TRUE(E2eSandbox::waitFor(
-        [&] {
-            const QStringList panels = desktop.windowsNamed(QStringLiteral("^panel$"));
-            panel = panels.isEmpty() ? QString() : panels.front();
-            return !panel.isEmpty();
-        },
-        kE2eStartMs))
-        << "trayer did not start";
+    QProcess& trayer = desktop.startTrayPanel(&panel, kE2eStartMs);
+    ASSERT_FALSE(panel.isEmpty()) << "trayer did not start";
 
     E2eSandbox sandbox(&desktop);
     ASSERT_EQ(sandbox.error(), QString());

@@ -188,6 +188,23 @@ QString DesktopSession::tree(const QString& window) {
                {QStringLiteral("-tree"), QStringLiteral("-id"), window});
 }
 
+QProcess& DesktopSession::startTrayPanel(QString* panel, int timeoutMs) {
+    QProcess& trayer =
+        start(QStringLiteral("trayer"),
+              {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+               QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+               QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--heighttype"),
+               QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32")});
+    waitFor(
+        [&] {
+            const QStringList panels = windowsNamed(QStringLiteral("^panel$"));
+            *panel = panels.isEmpty() ? QString() : panels.front();
+            return !panel->isEmpty();
+        },
+        timeoutMs);
+    return trayer;
+}
+
 std::optional<QRect> DesktopSession::embeddedIcon(const QString& panel) {
     // The icon is a window of Orvanta's inside the panel; the last two
     // numbers of its line are its place on the screen.

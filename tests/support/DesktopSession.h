@@ -54,6 +54,9 @@ public:
     bool isViewable(const QString& window);
     // The window ids below window, with their names, as xwininfo shows the tree.
     QString tree(const QString& window);
+    // Starts an XEmbed tray panel at the bottom right; *panel gets its window
+    // id once it shows, empty when it did not.
+    QProcess& startTrayPanel(QString* panel, int timeoutMs = 30000);
     // The place on screen of Orvanta's icon embedded in the tray panel, once it is there.
     std::optional<QRect> embeddedIcon(const QString& panel);
     void click(const QPoint& at, int button = 1, int repeat = 1);
