@@ -68,14 +68,18 @@ TEST_F(WindowTickTest, CommandFileWordsAreExact) {
 // A command whose message box stays open: the timer keeps polling inside the
 // box, and a second command waits in the slot until the first has finished.
 TEST_F(WindowTickTest, TicksGoOnInsideABoxOpenedByATick) {
+    ConfigurationManager(f.registry).savePortNameString(QStringLiteral("/dev/ttyDISPLAY"));
     COrvantaDlg& dlg = f.init();
     int pollsInsideBox = 0;
+    qsizetype clockReturnsInsideBox = 0;
     std::int32_t slotWhileBoxOpen = -1;
     f.modal.answerNext([&](QDialog*) {
         f.command = kCommandPrev;
         const int before = polls();
+        const qsizetype sent = f.serialDevice.bytes.size();
         WindowFixture::spinUntil([&] { return polls() >= before + 5; });
         pollsInsideBox = polls() - before;
+        clockReturnsInsideBox = f.serialDevice.bytes.mid(sent).count('\r');
         slotWhileBoxOpen = f.command.load();
         return IDOK;
     });
@@ -86,6 +90,7 @@ TEST_F(WindowTickTest, TicksGoOnInsideABoxOpenedByATick) {
 
     EXPECT_EQ(f.modal.boxes[0].caption, QStringLiteral("Error!"));
     EXPECT_GE(pollsInsideBox, 5);
+    EXPECT_GE(clockReturnsInsideBox, 5) << "the clock line is rewritten at every tick";
     EXPECT_EQ(slotWhileBoxOpen, kCommandPrev) << "no command is taken while one runs";
     EXPECT_EQ(f.downloader.requests, (QStringList{kTwo, kOne}));
     EXPECT_EQ(dlg.m_listStations.GetCurSel(), 0);
