@@ -19,7 +19,7 @@ class ModalHost;
 class COrvantaApp {
 public:
     // Runs the program as the running copy: creates the application object,
-    // the backends and the window, points the window's m_pCommand at command
+    // the backends and the window, hands command to the window's inbox
     // and returns the process's exit status. command stays valid until it returns.
     using RunningCopy = std::function<int(std::atomic<std::int32_t>* command)>;
 

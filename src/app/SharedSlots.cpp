@@ -1,7 +1,7 @@
 #include "app/SharedSlots.h"
 
 #include "app/RuntimeDirectory.h"
-#include "display/UniqueFd.h"
+#include "common/UniqueFd.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -1,11 +1,13 @@
 // The one place where the real backends are chosen and handed to the window.
 #include "app/COrvantaApp.h"
 #include "app/LogindPowerEvents.h"
+#include "app/RemoteCommandInbox.h"
 #include "display/QtSerialPortEnumerator.h"
 #include "display/RegFileHive.h"
 #include "display/TermiosSerialDevice.h"
 #include "playback/CurlDownloader.h"
 #include "playback/GstPlayer.h"
+#include "playback/NullMediaPlayer.h"
 #include "playback/TimeSource.h"
 #include "tray/QtShellTray.h"
 #include "ui/COrvantaDlg.h"
@@ -22,7 +24,9 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
 
     QtModalHost modal;
     QString playerError;
-    const std::unique_ptr<MediaPlayer> player = createGstPlayer(&playerError);
+    const std::unique_ptr<MediaPlayer> gstPlayer = createGstPlayer(&playerError);
+    NullMediaPlayer nullPlayer;
+    MediaPlayer& player = gstPlayer ? *gstPlayer : nullPlayer;
     CurlDownloader downloader;
     TermiosSerialDevice serialDevice;
     RegFileHive registry;
@@ -30,13 +34,13 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
     QtShellTray shellTray;
     LogindPowerEvents power;
     SystemTimeSource clock;
-    Platform platform{player.get(), downloader, serialDevice, registry, serialPorts,
-                      shellTray,    modal,      power,        clock};
+    RemoteCommandInbox inbox(command);
+    Platform platform{player,    downloader, serialDevice, registry, serialPorts,
+                      shellTray, modal,      power,        clock,    inbox};
 
     COrvantaDlg dlg(platform);
-    dlg.m_pCommand = command;
     QObject::connect(&dlg, &COrvantaDlg::ended, &app, [] { QCoreApplication::quit(); });
-    if (!player) {
+    if (!gstPlayer) {
         modal.messageBox(nullptr,
                          QStringLiteral("No media player could be created:\n%1\n"
                                         "Orvanta runs without playback.")

@@ -30,9 +30,6 @@ public:
     static constexpr int kMaxWriteChars = kReadBufferChars - 1;
 
 protected:
-    enum RootKey { HKEY_CURRENT_USER };
-
-    RootKey m_hRootKey = HKEY_CURRENT_USER;
     QString m_strPath;
 
 private:

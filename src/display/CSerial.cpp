@@ -1,5 +1,6 @@
 #include "display/CSerial.h"
 
+#include "common/CrtInt.h"
 #include "display/SerialDevice.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr std::chrono::milliseconds kByteWait{1000};
+constexpr unsigned char kLf = 0x0A;
 constexpr unsigned char kCr = 0x0D;
 constexpr unsigned char kSpace = 0x20;
 
@@ -39,33 +41,6 @@ LineSettings::StopBits stopBitsFrom(const QString& text) {
     return LineSettings::StopBits::Keep;
 }
 
-bool isCrtSpace(QChar c) {
-    return c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0D);
-}
-
-// The number at the start of text as the C runtime's _wtoi reads it: white
-// space, one sign, digits; 0 without digits, clamped to the int range.
-int leadingInt(const QString& text) {
-    qsizetype i = 0;
-    while (i < text.size() && isCrtSpace(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    std::int64_t value = 0;
-    const std::int64_t limit = std::int64_t{std::numeric_limits<int>::max()} + 1;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        value = std::min(value * 10 + (text[i].unicode() - u'0'), limit);
-    }
-    if (negative) {
-        return static_cast<int>(-value);
-    }
-    return static_cast<int>(std::min<std::int64_t>(value, std::numeric_limits<int>::max()));
-}
-
 }  // namespace
 
 CSerial::CSerial(SerialDevice& device) : m_device(device) {}
@@ -81,8 +56,8 @@ bool CSerial::Open(const QString& portNameString, const QString& baudRateString,
         return true;
     }
     LineSettings settings;
-    settings.baudRate = leadingInt(baudRateString);
-    settings.dataBits = static_cast<std::uint8_t>(leadingInt(dataBitsString));
+    settings.baudRate = wtoi(baudRateString);
+    settings.dataBits = static_cast<std::uint8_t>(wtoi(dataBitsString));
     settings.parity = parityFrom(parityString);
     settings.stopBits = stopBitsFrom(stopBitsString);
     if (!m_device.open(portNameString, settings)) {
@@ -146,4 +121,21 @@ bool CSerial::sendTextCentered(const QString& _text) {
     }
     writeCharacters(_text);
     return true;
+}
+
+void CSerial::sendNewLine() {
+    WriteCommByte(kCr);
+    WriteCommByte(kLf);
+}
+
+void CSerial::sendStopBlock(const QString& text) {
+    sendNewLine();
+    sendTextCentered(text);
+    sendNewLine();
+}
+
+void CSerial::sendClosingLineFeeds() {
+    for (int i = 0; i < 4; ++i) {
+        WriteCommByte(kLf);
+    }
 }

@@ -30,7 +30,17 @@ public:
     bool sendTextCentered(const QString& _text);
     bool isOpen() const { return m_bOpened; }
 
+    // The display's line protocol, shared by everything that draws on it.
+    // CR LF: the next line.
+    void sendNewLine();
+    // A line break, the text centred on its own line, and another line break:
+    // what the display shows when playing stops.
+    void sendStopBlock(const QString& text);
+    // Four line feeds, which scroll the last picture away before the link closes.
+    void sendClosingLineFeeds();
+
     static constexpr int kLineColumns = 20;
+    // The most characters one call writes; also the scrolling window's width.
     static constexpr int kMaxCharacters = 19;
 
 private:

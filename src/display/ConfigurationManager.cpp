@@ -12,7 +12,6 @@ const QString kAutoConnect = QStringLiteral("Auto Connect");
 }  // namespace
 
 void ConfigurationManager::openKey() {
-    m_hRootKey = HKEY_CURRENT_USER;
     SetKey(kSettingsKey, true);
 }
 

@@ -1,5 +1,7 @@
 #include "display/RegFileFormat.h"
 
+#include "common/TextLines.h"
+
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -192,11 +194,8 @@ QStringList logicalLines(const QString& text) {
     QStringList lines;
     QString pending;
     bool continuing = false;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r'))) {
-            line.chop(1);
-        }
-        QString part = line.trimmed();
+    for (const QStringView line : splitTextLines(text)) {
+        QString part = line.trimmed().toString();
         if (!continuing && part.startsWith(QLatin1Char(';'))) {
             continue;
         }

@@ -1,6 +1,6 @@
 #include "display/RegFileHive.h"
 
-#include "display/UniqueFd.h"
+#include "common/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/UniqueFd.h"
 #include "display/SerialDevice.h"
-#include "display/UniqueFd.h"
 
 // A serial port through the kernel's tty interface. The port is opened
 // non-blocking, is not made the controlling terminal, and is held exclusively

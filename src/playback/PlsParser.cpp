@@ -1,5 +1,7 @@
 #include "playback/PlsParser.h"
 
+#include "common/TextLines.h"
+
 #include <QFile>
 
 namespace {
@@ -18,17 +20,8 @@ void takeLine(QByteArrayView line, QStringList& servers) {
 
 QStringList parsePlsServers(const QByteArray& text) {
     QStringList servers;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        const qsizetype next = end < 0 ? text.size() : end + 1;
-        if (end < 0) {
-            end = text.size();
-        } else if (end > start && text.at(end - 1) == '\r') {
-            --end;
-        }
-        takeLine(QByteArrayView(text).sliced(start, end - start), servers);
-        start = next;
+    for (const QByteArrayView line : splitTextLines(text)) {
+        takeLine(line, servers);
     }
     return servers;
 }

@@ -4,12 +4,11 @@
 #include "playback/StatusOutput.h"
 #include "playback/TextRoutines.h"
 #include "playback/TimeSource.h"
+#include "playback/Tuner.h"
 
 namespace {
 
 constexpr unsigned char kCr = 13;
-constexpr unsigned char kLf = 10;
-constexpr qsizetype kDisplayText = 19;
 constexpr int kTicksPerStep = 7;
 constexpr unsigned kBalloonSeconds = 10;
 
@@ -38,92 +37,85 @@ bool showsClock(int state) {
 
 }  // namespace
 
-StatusPoller::StatusPoller(MediaPlayer* player, CSerial& serial, TimeSource& clock,
+StatusPoller::StatusPoller(MediaPlayer& player, const TuningState& tuning,
+                           const PollerOptions& options, CSerial& serial, TimeSource& clock,
                            StatusOutput& output)
-    : m_player(player), m_serial(serial), m_clock(clock), m_output(output) {}
+    : m_player(player),
+      m_tuning(tuning),
+      m_options(options),
+      m_serial(serial),
+      m_clock(clock),
+      m_output(output) {}
 
 StatusPoller::~StatusPoller() = default;
 
-void StatusPoller::poll(const PollerInputs& inputs) {
-    int state = wmppsUndefined;
-    bool online = false;
+void StatusPoller::poll() {
+    const int state = m_player.playState();
+    const bool online = m_player.isOnline();
+    m_currentMedia.reset();
+    m_currentMedia = m_player.currentMedia();
     QString artist;
     QString title;
-    if (m_player != nullptr) {
-        state = m_player->playState();
-        online = m_player->isOnline();
-        m_currentMedia.reset();
-        m_currentMedia = m_player->currentMedia();
-        if (state == wmppsPlaying && online && m_currentMedia) {
-            artist = m_currentMedia->getItemInfo(QStringLiteral("Artist"));
-            title = m_currentMedia->getItemInfo(QStringLiteral("Title"));
-            divideStrings(artist, title);
-        }
+    if (state == wmppsPlaying && online && m_currentMedia) {
+        artist = m_currentMedia->getItemInfo(QStringLiteral("Artist"));
+        title = m_currentMedia->getItemInfo(QStringLiteral("Title"));
+        divideStrings(artist, title);
     }
 
     if (state != m_lastState) {
-        enterState(state, inputs);
+        enterState(state);
     }
     if (showsClock(state)) {
-        showClock(inputs.dateWithTime);
+        showClock();
     }
     if (artist != m_lastArtist || title != m_lastTitle) {
-        publishNowPlaying(state, artist, title, inputs);
+        publishNowPlaying(state, artist, title);
     }
-    if (state == wmppsPlaying && m_lastTitle.size() > kDisplayText) {
+    if (state == wmppsPlaying && m_lastTitle.size() > CSerial::kMaxCharacters) {
         scrollTitle();
     }
 }
 
-void StatusPoller::enterState(int state, const PollerInputs& inputs) {
+void StatusPoller::enterState(int state) {
     if (const char* text = stateText(state)) {
         m_output.setStateText(QString::fromLatin1(text));
     }
     m_lastState = state;
-    m_output.setConnectionText(inputs.currentServer.isEmpty() ? QStringLiteral("Not connected")
-                                                              : inputs.currentServer);
+    const QString& server = m_tuning.currentServer();
+    m_output.setConnectionText(server.isEmpty() ? QStringLiteral("Not connected") : server);
     if (state == wmppsPlaying || state == wmppsTransitioning) {
         return;
     }
-    m_serial.WriteCommByte(kCr);
-    m_serial.WriteCommByte(kLf);
-    m_serial.sendTextCentered(inputs.extendedStop ? QStringLiteral("Radio STOPPED") : QString());
-    m_serial.WriteCommByte(kCr);
-    m_serial.WriteCommByte(kLf);
+    m_serial.sendStopBlock(m_options.extendedStop ? QStringLiteral("Radio STOPPED") : QString());
     m_lastClock.clear();
 }
 
-void StatusPoller::showClock(bool withDate) {
+void StatusPoller::showClock() {
     m_serial.WriteCommByte(kCr);
-    const QString clock = formatTime(m_clock.now(), withDate);
+    const QString clock = formatTime(m_clock.now(), m_options.dateWithTime);
     if (clock != m_lastClock) {
         m_serial.sendTextCentered(clock);
         m_lastClock = clock;
     }
 }
 
-void StatusPoller::publishNowPlaying(int state, const QString& artist, const QString& title,
-                                     const PollerInputs& inputs) {
+void StatusPoller::publishNowPlaying(int state, const QString& artist, const QString& title) {
     m_output.setNowPlayingText(artist + QStringLiteral(" - ") + title);
     m_lastArtist = artist;
     m_lastTitle = title;
     if (state == wmppsPlaying) {
-        m_serial.WriteCommByte(kCr);
-        m_serial.WriteCommByte(kLf);
+        m_serial.sendNewLine();
         m_serial.sendTextCentered(artist);
-        m_serial.WriteCommByte(kCr);
-        m_serial.WriteCommByte(kLf);
+        m_serial.sendNewLine();
         m_serial.sendTextCentered(title);
         m_output.setTooltipText(artist + QStringLiteral(" - ") + title);
     } else if (state == wmppsTransitioning) {
-        m_serial.WriteCommByte(kCr);
-        m_serial.WriteCommByte(kLf);
+        m_serial.sendNewLine();
         m_serial.sendText(QStringLiteral("Buffering... "));
-        m_serial.WriteCommByte(kCr);
-        m_serial.WriteCommByte(kLf);
-        m_serial.sendText(inputs.stationName);
+        m_serial.sendNewLine();
+        m_serial.sendText(m_tuning.stationName());
     }
-    if (!inputs.showBalloons) {
+    if (!m_options.showBalloons) {
         return;
     }
     if (state == wmppsPlaying) {
@@ -143,7 +135,7 @@ void StatusPoller::scrollTitle() {
         m_scrollTick = 0;
     }
     QString text = (m_lastTitle + kSeparator).mid(pos);
-    if (length - pos < kDisplayText) {
+    if (length - pos < CSerial::kMaxCharacters) {
         text += m_lastTitle;
     }
     m_serial.WriteCommByte(kCr);

@@ -9,11 +9,10 @@
 class CSerial;
 class StatusOutput;
 class TimeSource;
+class TuningState;
 
-// What the poller reads from the window at every tick.
-struct PollerInputs {
-    QString currentServer;
-    QString stationName;
+// The option switches that change what the poller publishes.
+struct PollerOptions {
     bool showBalloons = false;
     bool extendedStop = false;
     bool dateWithTime = false;
@@ -30,32 +29,32 @@ struct PollerInputs {
 // Invariant: m_lastState, m_lastArtist, m_lastTitle and m_lastClock are what
 // was last published. A tick reads everything from the player before it
 // changes any of them, so a PlayerError out of poll() leaves them as they were
-// and the next tick publishes what that one would have. A null player reads as
-// state 0, offline. Lives on the user-interface thread.
+// and the next tick publishes what that one would have. The tuned station and
+// the options are read at every tick. Lives on the user-interface thread.
 class StatusPoller {
 public:
-    StatusPoller(MediaPlayer* player, CSerial& serial, TimeSource& clock, StatusOutput& output);
+    StatusPoller(MediaPlayer& player, const TuningState& tuning, const PollerOptions& options,
+                 CSerial& serial, TimeSource& clock, StatusOutput& output);
     ~StatusPoller();
     StatusPoller(const StatusPoller&) = delete;
     StatusPoller& operator=(const StatusPoller&) = delete;
 
     // One tick. Throws PlayerError when the player fails.
-    void poll(const PollerInputs& inputs);
+    void poll();
     void setLastState(int state) { m_lastState = state; }
 
     int lastState() const { return m_lastState; }
-    const QString& lastArtist() const { return m_lastArtist; }
-    const QString& lastTitle() const { return m_lastTitle; }
     int scrollTick() const { return m_scrollTick; }
 
 private:
-    void enterState(int state, const PollerInputs& inputs);
-    void showClock(bool withDate);
-    void publishNowPlaying(int state, const QString& artist, const QString& title,
-                           const PollerInputs& inputs);
+    void enterState(int state);
+    void showClock();
+    void publishNowPlaying(int state, const QString& artist, const QString& title);
     void scrollTitle();
 
-    MediaPlayer* m_player;
+    MediaPlayer& m_player;
+    const TuningState& m_tuning;
+    const PollerOptions& m_options;
     CSerial& m_serial;
     TimeSource& m_clock;
     StatusOutput& m_output;

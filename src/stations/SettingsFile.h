@@ -23,8 +23,3 @@ struct SavedSettings {
 
 QByteArray encodeSettings(const SavedSettings& settings);
 SavedSettings decodeSettings(const QByteArray& bytes);
-
-// The leading integer of text: leading white space and one sign are skipped,
-// reading stops at the first non-digit, no digits give 0, and values beyond
-// the range of int are clamped to it.
-int wtoi(const QString& text);

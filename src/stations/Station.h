@@ -12,4 +12,4 @@ struct Station {
     bool operator==(const Station&) const = default;
 };
 
-using StationList = std::vector<Station>;
+using Stations = std::vector<Station>;

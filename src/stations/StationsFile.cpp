@@ -2,7 +2,7 @@
 
 #include "stations/TextFile.h"
 
-QByteArray encodeStations(const StationList& stations) {
+QByteArray encodeStations(const Stations& stations) {
     QStringList lines;
     for (const Station& station : stations) {
         lines << station.name << station.address;
@@ -10,9 +10,9 @@ QByteArray encodeStations(const StationList& stations) {
     return encodeTextLines(lines);
 }
 
-StationList decodeStations(const QByteArray& bytes) {
+Stations decodeStations(const QByteArray& bytes) {
     const QStringList lines = decodeTextLines(bytes);
-    StationList stations;
+    Stations stations;
     for (qsizetype i = 0; i < lines.size(); i += 2) {
         stations.push_back({lines.at(i), i + 1 < lines.size() ? lines.at(i + 1) : QString()});
     }

@@ -9,8 +9,8 @@
 // list order. No stations give an empty file.
 inline const QString kStationsFileName = QStringLiteral("Stations.settings");
 
-QByteArray encodeStations(const StationList& stations);
+QByteArray encodeStations(const Stations& stations);
 
 // Never fails: an odd last line is a station with an empty address, and blank
 // lines are empty names or addresses.
-StationList decodeStations(const QByteArray& bytes);
+Stations decodeStations(const QByteArray& bytes);

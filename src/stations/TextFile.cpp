@@ -1,5 +1,7 @@
 #include "stations/TextFile.h"
 
+#include "common/TextLines.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -39,19 +41,8 @@ QStringList decodeTextLines(const QByteArray& bytes) {
                                                  bytes.size() - kUtf8Mark.size())
                              : QString::fromLatin1(bytes);
     QStringList lines;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end == -1) {
-            lines.append(text.mid(start));
-            break;
-        }
-        qsizetype lineEnd = end;
-        if (lineEnd > start && text.at(lineEnd - 1) == QLatin1Char('\r')) {
-            --lineEnd;
-        }
-        lines.append(text.mid(start, lineEnd - start));
-        start = end + 1;
+    for (const QStringView line : splitTextLines(text)) {
+        lines.append(line.toString());
     }
     return lines;
 }

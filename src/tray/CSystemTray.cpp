@@ -239,7 +239,7 @@ long CSystemTray::OnTaskbarCreated() {
     return 0;
 }
 
-void CSystemTray::OnSettingChange(unsigned uFlags, const QString&) {
+void CSystemTray::OnSettingChange(unsigned uFlags) {
     if (uFlags != SPI_SETWORKAREA) {
         return;
     }

@@ -52,7 +52,7 @@ public:
 
     long OnTrayNotification(unsigned uID, unsigned lEvent);
     long OnTaskbarCreated();
-    void OnSettingChange(unsigned uFlags, const QString& lpszSection = {});
+    void OnSettingChange(unsigned uFlags);
     virtual void CustomizeMenu(QMenu* menu);
 
     QRect GetTrayWndRect() const;

@@ -2,7 +2,6 @@
 
 #include "playback/MediaPlayer.h"
 #include "ui/CAboutDlg.h"
-#include "ui/CommandFile.h"
 #include "ui/ModalHost.h"
 #include "ui/PowerEvents.h"
 #include "ui/Resources.h"
@@ -23,17 +22,20 @@
 namespace {
 
 constexpr int kTimerPeriodMs = 10;
+// Remote commands go on inside the boxes that earlier commands opened, down to
+// this many; deeper ones wait at their source until a box closes.
+constexpr int kMaxNestedCommands = 4;
 
-// Resets a flag when the scope ends, also when a handler throws.
-class FlagScope {
+// Counts one level up for as long as the scope lasts, also when a handler throws.
+class DepthScope {
 public:
-    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
+    explicit DepthScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthScope() { --m_depth; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
 
 private:
-    bool& m_flag;
+    int& m_depth;
 };
 
 }  // namespace
@@ -68,8 +70,7 @@ const std::vector<COrvantaDlg::MessageEntry>& COrvantaDlg::messageMap() {
     return table;
 }
 
-template <typename Fn>
-void COrvantaDlg::guarded(Fn&& fn) {
+void COrvantaDlg::guarded(const std::function<void()>& fn) {
     try {
         fn();
     } catch (const PlayerError& error) {
@@ -79,12 +80,12 @@ void COrvantaDlg::guarded(Fn&& fn) {
 
 COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     : QDialog(pParent),
+      m_platform(platform),
       m_trayIcon(platform.shellTray),
-      m_player(platform.player),
       m_config(platform.registry),
       m_serial(platform.serialDevice),
-      m_poller(platform.player, m_serial, platform.clock, *this),
-      m_platform(platform) {
+      m_tuner(platform.player, platform.downloader, *this),
+      m_poller(platform.player, m_tuner, m_options, m_serial, platform.clock, *this) {
     // A top-level window with its own taskbar entry, a close box and no
     // minimise or maximise boxes.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -144,16 +145,14 @@ bool COrvantaDlg::OnInitDialog() {
     if (m_listStations.GetCount() >= 1) {
         m_listStations.SetCurSel(0);
     }
-    guarded([this] { loadSettingsFromFile(); });
+    loadSettingsFromFile();
     createTrayIcon();
     m_poller.setLastState(wmppsStopped);
     OpenSerialPort();
     if (m_startMinimized) {
         hideToTray();
     }
-    if (m_player) {
-        guarded([this] { m_player->setVolume(30000); });
-    }
+    guarded([this] { m_platform.player.setVolume(30000); });
     if (m_running) {
         m_timer.start();
     }
@@ -196,45 +195,37 @@ void COrvantaDlg::queueTick() {
 }
 
 void COrvantaDlg::OnTimer(unsigned nIDEvent) {
-    // A command is taken only while no other one is being carried out, so
-    // nested ticks inside its message boxes neither repeat nor lose commands.
-    if (!m_commandRunning && m_pCommand) {
-        runCommand(static_cast<OrvantaCommand>(m_pCommand->exchange(kCommandNone)));
-    }
+    takeCommand(CommandChannel::SharedSlot);
     if (nIDEvent == 0) {
-        const PollerInputs inputs{m_currentServer, m_stationName, m_showBalloons, m_extendedStop,
-                                  m_dateWithTime};
-        guarded([this, &inputs] { m_poller.poll(inputs); });
+        guarded([this] { m_poller.poll(); });
     }
-    if (!m_commandRunning) {
-        takeCommandFile();
-    }
+    takeCommand(CommandChannel::CommandFile);
 }
 
-void COrvantaDlg::takeCommandFile() {
-    if (const std::optional<QString> line = ::takeCommandFile(std::chrono::system_clock::now())) {
-        runCommand(commandFromWord(*line));
+void COrvantaDlg::takeCommand(CommandChannel channel) {
+    if (m_commandDepth >= kMaxNestedCommands) {
+        return;
+    }
+    if (const std::optional<OrvantaCommand> command = m_platform.inbox.take(channel)) {
+        runCommand(*command);
     }
 }
 
 void COrvantaDlg::runCommand(OrvantaCommand command) {
-    if (command == kCommandNone) {
-        return;
-    }
-    const FlagScope running(m_commandRunning);
+    const DepthScope nested(m_commandDepth);
     guarded([this, command] {
         switch (command) {
             case kCommandStop:
-                disconnectFromServer();
+                stopPlaying();
                 break;
             case kCommandPlay:
-                OnLbnDblClkStationslist();
+                playSelectedStation();
                 break;
             case kCommandNext:
-                OnBnClickedNextstation();
+                nextStation();
                 break;
             case kCommandPrev:
-                OnBnClickedPrevstation();
+                previousStation();
                 break;
             default:
                 break;
@@ -265,10 +256,12 @@ void COrvantaDlg::OnClose() {
 }
 
 void COrvantaDlg::OnBnClickedOk() {
+    quit();
+}
+
+void COrvantaDlg::quit() {
     saveSettingsToFile();
-    for (int i = 0; i < 4; ++i) {
-        m_serial.WriteCommByte(10);
-    }
+    m_serial.sendClosingLineFeeds();
     m_serial.Close();
     endDialog(IDOK);
 }
@@ -297,9 +290,7 @@ void COrvantaDlg::endDialog(int result) {
 
 unsigned COrvantaDlg::OnPowerBroadcast(unsigned nPowerEvent) {
     if (nPowerEvent == PowerEvents::PBT_APMSUSPEND) {
-        for (int i = 0; i < 4; ++i) {
-            m_serial.WriteCommByte(10);
-        }
+        m_serial.sendClosingLineFeeds();
         m_serial.Close();
         m_platform.power.suspendHandled();
     } else if (nPowerEvent == PowerEvents::PBT_APMRESUMESUSPEND) {

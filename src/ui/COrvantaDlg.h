@@ -4,19 +4,19 @@
 #include "display/ConfigurationManager.h"
 #include "playback/StatusOutput.h"
 #include "playback/StatusPoller.h"
-#include "stations/Station.h"
+#include "playback/Tuner.h"
+#include "stations/StationList.h"
 #include "tray/CSystemTray.h"
+#include "ui/CommandInbox.h"
 #include "ui/ListBox.h"
 #include "ui/Platform.h"
-#include "ui/RemoteCommand.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QStringList>
 #include <QTimer>
 
-#include <atomic>
-#include <cstdint>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -24,14 +24,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The program's one main window. It owns all state of the running program and
-// routes every control notification and posted command through its message
-// table. It lives on the user-interface thread; its 10 ms tick runs from the
-// event queue, so ticks go on inside message boxes and dialogs it opens.
+// The program's one main window: a view that moves values between its
+// controls and the objects holding the rules (the station list, the tuner,
+// the poller), and routes every control notification and posted command
+// through its message table to the named operations below. It lives on the
+// user-interface thread; its 10 ms tick runs from the event queue, so ticks go
+// on inside message boxes and dialogs it opens.
 //
 // The window is shown and the application's event loop runs it: it is never
 // run with exec(), because hiding it to the tray must not end the program.
-class COrvantaDlg : public QDialog, private StatusOutput {
+class COrvantaDlg : public QDialog, private StatusOutput, private TunerEvents {
     Q_OBJECT
 public:
     // How a notification reached the window: a command (button click, menu
@@ -55,6 +57,16 @@ public:
     bool dispatch(Notification code, int id);
     // Posts a command id to the window; it is dispatched from the event queue.
     void postCommand(int id);
+
+    // The named operations: the buttons, the tray menu, the remote words and
+    // desktop controls all come here.
+    void playSelectedStation();
+    void nextStation();
+    void previousStation();
+    void stopPlaying();
+    void playAddress(const QString& address);
+    void showWindow();
+    void quit();
 
     void OnTimer(unsigned nIDEvent);
     void OnSysCommand(unsigned nID);
@@ -88,9 +100,6 @@ public:
 
     // Operations of the window.
     void OpenSerialPort();
-    void startPlayingPlaylist(QString _urlString);
-    bool connectToServer(int _serverNo);
-    bool disconnectFromServer();
     void updateServerList();
     void updateStationList();
     void saveStationsToFile();
@@ -103,33 +112,13 @@ public:
     // The end result: IDOK after the quit sequence, IDCANCEL after Escape, 0 while running.
     int result() const { return m_result; }
 
-    // State, named as the rest of the program knows it.
-    QIcon m_hIcon;
-    QPushButton* m_btnPlay = nullptr;
-    QLineEdit* m_editAddress = nullptr;
-    ListBox m_listServers;
-    ListBox m_listStations;
-    QLabel* m_staticState = nullptr;
-    QLabel* m_staticNowPlaying = nullptr;
-    CSystemTray m_trayIcon;
-    MediaPlayer* m_player;
-    ConfigurationManager m_config;
-    CSerial m_serial;
-    StationList m_stations;
-    QStringList m_servers;
-    QString m_stationName;
-    QString m_currentServer;
-    StatusPoller m_poller;
-    bool m_showBalloons = false;
-    bool m_startMinimized = false;
-    bool m_extendedStop = false;
-    bool m_dateWithTime = false;
-    std::atomic<std::int32_t>* m_pCommand = nullptr;
-    QLabel* m_staticConnection = nullptr;
-    QCheckBox* m_chkShowBalloons = nullptr;
-    QCheckBox* m_chkStartMinimized = nullptr;
-    QCheckBox* m_chkExtendedStop = nullptr;
-    QCheckBox* m_chkDateWithTime = nullptr;
+    // The objects behind the window, for those who watch it.
+    const StationList& stations() const { return m_stations; }
+    const Tuner& tuner() const { return m_tuner; }
+    const PollerOptions& options() const { return m_options; }
+    bool startMinimized() const { return m_startMinimized; }
+    const CSerial& serial() const { return m_serial; }
+    CSystemTray& trayIcon() { return m_trayIcon; }
 
 Q_SIGNALS:
     // The window has ended, by the quit sequence or by Escape.
@@ -148,23 +137,47 @@ private:
     void setTooltipText(const QString& text) override;
     void showBalloon(const QString& text, const QString& title, unsigned icon,
                      unsigned timeoutSeconds) override;
+    // TunerEvents, for the tuner.
+    void serversChanged() override;
+    void playlistFailed() override;
 
     void DoDataExchange();
     void queueTick();
+    void takeCommand(CommandChannel channel);
     void runCommand(OrvantaCommand command);
-    void takeCommandFile();
+    void applyStationChange(const StationChange& change);
+    void startPlayingPlaylist(const QString& address);
     void endDialog(int result);
     // Runs fn, swallowing a failing player call: the action stops there and
     // the program carries on.
-    template <typename Fn>
-    void guarded(Fn&& fn);
+    void guarded(const std::function<void()>& fn);
     void createTrayIcon();
     void hideToTray();
 
     Platform& m_platform;
+    QIcon m_hIcon;
+    QPushButton* m_btnPlay = nullptr;
+    QLineEdit* m_editAddress = nullptr;
+    ListBox m_listServers;
+    ListBox m_listStations;
+    QLabel* m_staticState = nullptr;
+    QLabel* m_staticNowPlaying = nullptr;
+    QLabel* m_staticConnection = nullptr;
+    QCheckBox* m_chkShowBalloons = nullptr;
+    QCheckBox* m_chkStartMinimized = nullptr;
+    QCheckBox* m_chkExtendedStop = nullptr;
+    QCheckBox* m_chkDateWithTime = nullptr;
+    CSystemTray m_trayIcon;
+    ConfigurationManager m_config;
+    CSerial m_serial;
+    StationList m_stations;
+    Tuner m_tuner;
+    PollerOptions m_options;
+    bool m_startMinimized = false;
+    StatusPoller m_poller;
     QTimer m_timer;
     bool m_tickPending = false;
-    bool m_commandRunning = false;
+    int m_commandDepth = 0;
     bool m_running = true;
     int m_result = 0;
 };

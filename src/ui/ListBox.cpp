@@ -47,7 +47,3 @@ QString ListBox::GetText(int index) const {
     const QListWidgetItem* item = m_widget->item(index);
     return item ? item->text() : QString();
 }
-
-void ListBox::ResetContent() {
-    m_widget->clear();
-}

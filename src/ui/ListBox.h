@@ -25,7 +25,6 @@ public:
     // Returns the remaining count, or -1 when there is no such row.
     int DeleteString(int index);
     QString GetText(int index) const;
-    void ResetContent();
 
 private:
     QListWidget* m_widget;

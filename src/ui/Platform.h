@@ -1,5 +1,6 @@
 #pragma once
 
+class CommandInbox;
 class Downloader;
 class MediaPlayer;
 class ModalHost;
@@ -13,7 +14,7 @@ class TimeSource;
 // The platform services the main window works with. main() hands in the real
 // backends, tests hand in fakes; the window never creates one itself.
 struct Platform {
-    MediaPlayer* player;  // null when no player could be created
+    MediaPlayer& player;  // a null player when no real one could be created
     Downloader& downloader;
     SerialDevice& serialDevice;
     RegistryHive& registry;
@@ -22,4 +23,5 @@ struct Platform {
     ModalHost& modal;
     PowerEvents& power;
     TimeSource& clock;
+    CommandInbox& inbox;
 };

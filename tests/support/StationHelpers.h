@@ -16,7 +16,7 @@
 
 // Helpers for tests of the station list and its files, in the test's working directory.
 
-inline void writeStationsFile(const StationList& stations) {
+inline void writeStationsFile(const Stations& stations) {
     saveFileAtomically(kStationsFileName, encodeStations(stations));
 }
 
@@ -30,7 +30,7 @@ inline QString streamOf(const Station& station) {
 }
 
 // Every station's address serves a playlist of one server.
-inline void servePlaylists(FakeDownloader& downloader, const StationList& stations) {
+inline void servePlaylists(FakeDownloader& downloader, const Stations& stations) {
     for (const Station& station : stations) {
         downloader.bodies[station.address] =
             QByteArray("[playlist]\r\nNumberOfEntries=1\r\nFile1=") + streamOf(station).toUtf8() +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/FakeCommandInbox.h"
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMediaPlayer.h"
 #include "fakes/FakeModalHost.h"
@@ -11,13 +12,19 @@
 #include "fakes/FakeTimeSource.h"
 #include "support/QtPrinters.h"
 #include "ui/COrvantaDlg.h"
+#include "ui/DialogTemplate.h"
+#include "ui/ListBox.h"
 #include "ui/Platform.h"
+#include "ui/Resources.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -33,9 +40,9 @@ struct WindowFixture {
     FakeModalHost modal;
     FakePowerEvents power;
     FakeTimeSource clock;
-    std::atomic<std::int32_t> command{0};
-    Platform platform{&player,   downloader, serialDevice, registry, serialPorts,
-                      shellTray, modal,      power,        clock};
+    FakeCommandInbox inbox;
+    Platform platform{player,    downloader, serialDevice, registry, serialPorts,
+                      shellTray, modal,      power,        clock,    inbox};
     std::unique_ptr<COrvantaDlg> window;
 
     WindowFixture() { removeFiles(); }
@@ -43,7 +50,6 @@ struct WindowFixture {
     // Builds the window and runs its initialisation, as the program does.
     COrvantaDlg& init() {
         window = std::make_unique<COrvantaDlg>(platform);
-        window->m_pCommand = &command;
         window->OnInitDialog();
         return *window;
     }
@@ -51,7 +57,6 @@ struct WindowFixture {
     // Builds the window without initialising it.
     COrvantaDlg& construct() {
         window = std::make_unique<COrvantaDlg>(platform);
-        window->m_pCommand = &command;
         return *window;
     }
 
@@ -81,3 +86,20 @@ struct WindowFixture {
         }
     }
 };
+
+// The window's controls, found by their ids as a user finds them.
+inline ListBox stationsList(const COrvantaDlg& window) {
+    return ListBox(dialogControlAs<QListWidget>(window, res::IDC_STATIONSLIST));
+}
+inline ListBox serversList(const COrvantaDlg& window) {
+    return ListBox(dialogControlAs<QListWidget>(window, res::IDC_ADDRESSLIST));
+}
+inline QLineEdit* addressEdit(const COrvantaDlg& window) {
+    return dialogControlAs<QLineEdit>(window, res::IDC_ADDRESS);
+}
+inline QLabel* label(const COrvantaDlg& window, int id) {
+    return dialogControlAs<QLabel>(window, id);
+}
+inline QCheckBox* checkBox(const COrvantaDlg& window, int id) {
+    return dialogControlAs<QCheckBox>(window, id);
+}

@@ -1,4 +1,4 @@
-#include "ui/CommandFile.h"
+#include "app/CommandFile.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

@@ -49,29 +49,30 @@ TEST(RealStreamTest, PlaylistPlaysAndTheTitlesReachTheDisplay) {
     CurlDownloader downloader;
     TermiosSerialDevice serialDevice;
     ConfigurationManager(f.registry).savePortNameString(display.portName());
-    Platform platform{player.get(), downloader, serialDevice, f.registry, f.serialPorts,
-                      f.shellTray,  f.modal,    f.power,      f.clock};
+    Platform platform{*player,     downloader, serialDevice, f.registry, f.serialPorts,
+                      f.shellTray, f.modal,    f.power,      f.clock,    f.inbox};
     COrvantaDlg dlg(platform);
     dlg.OnInitDialog();
-    ASSERT_TRUE(dlg.m_serial.isOpen());
+    ASSERT_TRUE(dlg.serial().isOpen());
 
-    dlg.m_editAddress->setText(server.url("/station.pls"));
+    addressEdit(dlg)->setText(server.url("/station.pls"));
     dlg.OnBnClickedPlay();
-    EXPECT_EQ(dlg.m_servers, QStringList{server.url("/tone.ogg")});
+    EXPECT_EQ(dlg.tuner().servers(), QStringList{server.url("/tone.ogg")});
 
     const QByteArray expected =
         displayProtocol::nowPlaying(QStringLiteral("Test Artist - Quiet Signal"));
     const bool shown =
         WindowFixture::spinUntil([&] { return display.bytes().contains(expected); }, 30000);
     EXPECT_TRUE(shown) << "display got: " << display.bytes().toStdString();
-    EXPECT_EQ(dlg.m_staticState->text(), QStringLiteral("Playing"));
-    EXPECT_EQ(dlg.m_staticConnection->text(), server.url("/tone.ogg"));
-    EXPECT_EQ(dlg.m_staticNowPlaying->text(), QStringLiteral("Test Artist - Quiet Signal"));
+    EXPECT_EQ(label(dlg, res::IDC_STATE)->text(), QStringLiteral("Playing"));
+    EXPECT_EQ(label(dlg, res::IDC_CONNECTION)->text(), server.url("/tone.ogg"));
+    EXPECT_EQ(label(dlg, res::IDC_NOWPLAYING)->text(),
+              QStringLiteral("Test Artist - Quiet Signal"));
 
     dlg.OnBnClickedStop();
     ASSERT_TRUE(WindowFixture::spinUntil(
-        [&] { return dlg.m_staticState->text() == QStringLiteral("Stopped"); }, 10000));
-    EXPECT_EQ(dlg.m_staticConnection->text(), QStringLiteral("Not connected"));
+        [&] { return label(dlg, res::IDC_STATE)->text() == QStringLiteral("Stopped"); }, 10000));
+    EXPECT_EQ(label(dlg, res::IDC_CONNECTION)->text(), QStringLiteral("Not connected"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "stations/SettingsFile.h"
+#include "common/CrtInt.h"
 
 #include <gtest/gtest.h>
 

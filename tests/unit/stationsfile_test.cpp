@@ -7,7 +7,7 @@ namespace {
 struct DecodeCase {
     const char* name;
     QByteArray bytes;
-    StationList stations;
+    Stations stations;
 };
 
 class DecodeStations : public ::testing::TestWithParam<DecodeCase> {};
@@ -45,7 +45,7 @@ TEST(EncodeStations, TwoLinesPerStationInListOrder) {
 }
 
 TEST(StationsRoundTrip, CyrillicAndCjkNamesSurvive) {
-    const StationList stations = {
+    const Stations stations = {
         {QString::fromUtf8("\u0420\u0430\u0434\u0438\u043e \u041c\u0430\u044f\u043a"),
          QStringLiteral("http://127.0.0.1/mayak.m3u")},
         {QString::fromUtf8("Caf\u00e9 FM"), QStringLiteral("http://127.0.0.1/cafe.pls")},
@@ -61,7 +61,7 @@ TEST(StationsRoundTrip, Latin1FileStaysByteExact) {
     const QByteArray file = QByteArray::fromHex(
         "52 61 64 69 6f 20 4d fc 6e 63 68 65 6e 0d 0a 68 74 74 70 3a 2f 2f 31 32 37 2e 30 2e 30 2e"
         "31 2f e4 2e 70 6c 73 0d 0a c9 63 6f 6c 65 0d 0a 0d 0a");
-    const StationList stations = decodeStations(file);
+    const Stations stations = decodeStations(file);
     ASSERT_EQ(stations.size(), 2u);
     EXPECT_EQ(stations[0].name, QString::fromUtf8("Radio M\u00fcnchen"));
     EXPECT_EQ(stations[1].name, QString::fromUtf8("\u00c9cole"));

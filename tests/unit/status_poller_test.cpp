@@ -3,7 +3,9 @@
 #include "fakes/FakeSerialDevice.h"
 #include "fakes/FakeStatusOutput.h"
 #include "fakes/FakeTimeSource.h"
+#include "playback/NullMediaPlayer.h"
 #include "playback/StatusPoller.h"
+#include "playback/Tuner.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,14 @@ QStringList events(std::initializer_list<const char*> list) {
 
 const QByteArray kClock = "09:05";  // the fake clock's time, in UTC
 
+struct FakeTuning final : TuningState {
+    FakeTuning(QString s, QString n) : server(std::move(s)), name(std::move(n)) {}
+    const QString& currentServer() const override { return server; }
+    const QString& stationName() const override { return name; }
+    QString server;
+    QString name;
+};
+
 class StatusPollerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,7 +59,7 @@ protected:
     QByteArray tick() {
         device.bytes.clear();
         output.events.clear();
-        poller.poll(inputs);
+        poller.poll();
         return device.bytes;
     }
 
@@ -65,9 +75,9 @@ protected:
     CSerial serial{device};
     FakeTimeSource clock;
     FakeStatusOutput output;
-    StatusPoller poller{&player, serial, clock, output};
-    PollerInputs inputs{QStringLiteral("http://s.example/1"), QStringLiteral("Radio One"), false,
-                        false, false};
+    FakeTuning tuning{QStringLiteral("http://s.example/1"), QStringLiteral("Radio One")};
+    PollerOptions options;
+    StatusPoller poller{player, tuning, options, serial, clock, output};
 };
 
 struct EntryCase {
@@ -121,10 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StatusPollerTest, ExtendedStopTakesEffectAtTheNextStateChange) {
     player.state = wmppsPaused;
-    inputs.extendedStop = true;
+    options.extendedStop = true;
     EXPECT_EQ(tick(), stopBlock("Radio STOPPED"));
 
-    inputs.extendedStop = false;
+    options.extendedStop = false;
     EXPECT_EQ(tick(), QByteArray());
     player.state = wmppsBuffering;
     EXPECT_EQ(tick(), stopBlock());
@@ -145,15 +155,15 @@ TEST_F(StatusPollerTest, DateOptionChangesTheClockAtTheNextTick) {
     player.state = wmppsReady;
     poller.setLastState(wmppsReady);
     EXPECT_EQ(tick(), "\r" + centred(kClock));
-    inputs.dateWithTime = true;
+    options.dateWithTime = true;
     EXPECT_EQ(tick(), "\r" + centred("07-03-2009 09:05"));
     EXPECT_EQ(tick(), "\r");
-    inputs.dateWithTime = false;
+    options.dateWithTime = false;
     EXPECT_EQ(tick(), "\r" + centred(kClock));
 }
 
 TEST_F(StatusPollerTest, StartingAStationKeepsTheTemplateTextUntilTheFirstTitle) {
-    inputs.showBalloons = true;
+    options.showBalloons = true;
     player.state = wmppsTransitioning;
     EXPECT_EQ(tick(), QByteArray());
     EXPECT_EQ(output.events, events({"state Buffering...", "connection http://s.example/1"}));
@@ -201,8 +211,8 @@ TEST_F(StatusPollerTest, NoMediaItemGivesEmptyTitles) {
 }
 
 TEST_F(StatusPollerTest, SwitchingStreamsShowsBufferingAndTheStationName) {
-    inputs.showBalloons = true;
-    inputs.stationName = QStringLiteral("A station with a long name");
+    options.showBalloons = true;
+    tuning.name = QStringLiteral("A station with a long name");
     playing(QStringLiteral("Artist"), QStringLiteral("Song"));
     tick();
 
@@ -213,21 +223,21 @@ TEST_F(StatusPollerTest, SwitchingStreamsShowsBufferingAndTheStationName) {
 }
 
 TEST_F(StatusPollerTest, StoppingAfterTitlesShowsTheStoppedBalloon) {
-    inputs.showBalloons = true;
-    inputs.extendedStop = true;
+    options.showBalloons = true;
+    options.extendedStop = true;
     playing(QStringLiteral("Artist"), QStringLiteral("Song"));
     tick();
 
     player.state = wmppsStopped;
     player.online = false;
-    inputs.currentServer.clear();
+    tuning.server.clear();
     EXPECT_EQ(tick(), stopBlock("Radio STOPPED") + "\r" + centred(kClock));
     EXPECT_EQ(output.events, events({"state Stopped", "connection Not connected", "nowPlaying  - ",
                                      "balloon Stopped|Orvanta is stopped.|0|10"}));
 }
 
 TEST_F(StatusPollerTest, StoppingWithoutTitlesShowsNoBalloon) {
-    inputs.showBalloons = true;
+    options.showBalloons = true;
     player.state = wmppsPlaying;
     tick();
 
@@ -237,7 +247,7 @@ TEST_F(StatusPollerTest, StoppingWithoutTitlesShowsNoBalloon) {
 }
 
 TEST_F(StatusPollerTest, GoingOfflineInPlayingEmptiesTheTitles) {
-    inputs.showBalloons = true;
+    options.showBalloons = true;
     playing(QStringLiteral("Artist"), QStringLiteral("Song"));
     tick();
 
@@ -367,9 +377,12 @@ TEST(StatusPollerWithoutPlayer, ReadsAsUndefinedAndOffline) {
                             QStringLiteral("1"), QStringLiteral("n")));
     FakeTimeSource clock;
     FakeStatusOutput output;
-    StatusPoller poller(nullptr, serial, clock, output);
+    NullMediaPlayer player;
+    const FakeTuning tuning{QString(), QString()};
+    const PollerOptions options;
+    StatusPoller poller(player, tuning, options, serial, clock, output);
 
-    poller.poll(PollerInputs{});
+    poller.poll();
 
     EXPECT_EQ(poller.lastState(), wmppsUndefined);
     EXPECT_EQ(output.events, events({"connection Not connected"}));

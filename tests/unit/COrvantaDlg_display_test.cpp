@@ -40,7 +40,7 @@ TEST(WindowDisplay, OpensTheLinkWithTheStoredSettingsAtStartUp) {
     storeSettings(fixture.registry, QStringLiteral("/dev/ttyUSB3"), QStringLiteral("19200"),
                   QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("e"));
     COrvantaDlg& window = fixture.init();
-    EXPECT_TRUE(window.m_serial.isOpen());
+    EXPECT_TRUE(window.serial().isOpen());
     EXPECT_EQ(fixture.serialDevice.portName, QStringLiteral("/dev/ttyUSB3"));
     EXPECT_EQ(fixture.serialDevice.settings,
               (LineSettings{19200, 7, LineSettings::Parity::Even, LineSettings::StopBits::Two}));
@@ -92,15 +92,15 @@ TEST(WindowDisplay, QuitSendsFourLineFeedsToThePortNamedInTheStore) {
     TermiosSerialDevice device;
     QtSerialPortEnumerator ports;
     WindowFixture fixture;
-    Platform platform{&fixture.player,   fixture.downloader, device,        hive,         ports,
-                      fixture.shellTray, fixture.modal,      fixture.power, fixture.clock};
+    Platform platform{fixture.player, fixture.downloader, device,        hive,
+                      ports,          fixture.shellTray,  fixture.modal, fixture.power,
+                      fixture.clock,  fixture.inbox};
     {
         COrvantaDlg window(platform);
-        window.m_pCommand = &fixture.command;
         window.OnInitDialog();
-        ASSERT_TRUE(window.m_serial.isOpen());
+        ASSERT_TRUE(window.serial().isOpen());
         window.OnBnClickedOk();
-        EXPECT_FALSE(window.m_serial.isOpen());
+        EXPECT_FALSE(window.serial().isOpen());
     }
 
     // Whatever the start-up wrote comes first; the quit's line feeds end the stream.

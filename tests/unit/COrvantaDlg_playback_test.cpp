@@ -1,6 +1,8 @@
 #include "playback/CurlDownloader.h"
+#include "playback/NullMediaPlayer.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
+#include "support/StationHelpers.h"
 #include "support/WindowFixture.h"
 #include "ui/Resources.h"
 
@@ -55,10 +57,10 @@ struct CurlWindow : WindowFixture {
 
     // Builds the window and lets it play the old playlist, as a user had.
     COrvantaDlg& playingOld() {
+        writeStationsFile({{QStringLiteral("Old"), server.url("/old.pls")}});
         window = std::make_unique<COrvantaDlg>(curlPlatform);
-        window->m_pCommand = &command;
-        window->m_stations = {{QStringLiteral("Old"), server.url("/old.pls")}};
-        window->startPlayingPlaylist(server.url("/old.pls"));
+        window->loadStationsFromFile();
+        window->playAddress(server.url("/old.pls"));
         player.clearLog();
         return *window;
     }
@@ -66,8 +68,8 @@ struct CurlWindow : WindowFixture {
     LoopbackHttpServer server;
     RefusingPort refusing;
     CurlDownloader curl{5000ms, 3000ms};
-    Platform curlPlatform{&player,   curl,  serialDevice, registry, serialPorts,
-                          shellTray, modal, power,        clock};
+    Platform curlPlatform{player,    curl,  serialDevice, registry, serialPorts,
+                          shellTray, modal, power,        clock,    inbox};
 };
 
 struct RequestCase {
@@ -87,21 +89,22 @@ protected:
 
 TEST_P(PlaylistRequestTest, PlaysANewPlaylistOrKeepsWhatPlays) {
     COrvantaDlg& dlg = f.playingOld();
-    ASSERT_EQ(rows(dlg.m_listServers), kOldServers);
-    ASSERT_EQ(dlg.m_currentServer, kOldServers.front());
+    ASSERT_EQ(rows(serversList(dlg)), kOldServers);
+    ASSERT_EQ(dlg.tuner().currentServer(), kOldServers.front());
     ASSERT_TRUE(f.modal.boxes.empty());
     const QString url = GetParam().url(f);
-    dlg.m_stations.push_back({QStringLiteral("New"), url});
+    writeStationsFile({{QStringLiteral("New"), url}});
+    dlg.loadStationsFromFile();
 
-    dlg.m_editAddress->setText(url);
+    addressEdit(dlg)->setText(url);
     EXPECT_TRUE(dlg.dispatch(N::Command, res::IDC_PLAY));
 
-    EXPECT_EQ(dlg.m_stationName, QStringLiteral("New"));
+    EXPECT_EQ(dlg.tuner().stationName(), QStringLiteral("New"));
     if (GetParam().succeeds) {
         EXPECT_TRUE(f.modal.boxes.empty());
-        EXPECT_EQ(dlg.m_servers, kNewServers);
-        EXPECT_EQ(rows(dlg.m_listServers), kNewServers);
-        EXPECT_EQ(dlg.m_currentServer, kNewServers.front());
+        EXPECT_EQ(dlg.tuner().servers(), kNewServers);
+        EXPECT_EQ(rows(serversList(dlg)), kNewServers);
+        EXPECT_EQ(dlg.tuner().currentServer(), kNewServers.front());
         EXPECT_EQ(f.player.calls(), QStringList({QStringLiteral("setUrl http://new.example/2"),
                                                  QStringLiteral("play")}));
         EXPECT_EQ(readFile(QStringLiteral("playlist.txt")), kNewPlaylist);
@@ -110,9 +113,9 @@ TEST_P(PlaylistRequestTest, PlaysANewPlaylistOrKeepsWhatPlays) {
         EXPECT_EQ(f.modal.boxes.front().text, kErrorText);
         EXPECT_EQ(f.modal.boxes.front().caption, QStringLiteral("Error!"));
         EXPECT_EQ(f.modal.boxes.front().style, unsigned{MB_OK | MB_ICONERROR});
-        EXPECT_TRUE(dlg.m_servers.isEmpty());
-        EXPECT_EQ(rows(dlg.m_listServers), kOldServers);
-        EXPECT_EQ(dlg.m_currentServer, kOldServers.front());
+        EXPECT_TRUE(dlg.tuner().servers().isEmpty());
+        EXPECT_EQ(rows(serversList(dlg)), kOldServers);
+        EXPECT_EQ(dlg.tuner().currentServer(), kOldServers.front());
         EXPECT_TRUE(f.player.calls().isEmpty());
         EXPECT_EQ(readFile(QStringLiteral("playlist.txt")), kOldPlaylist);
     }
@@ -167,131 +170,124 @@ protected:
 };
 
 TEST_F(PlaybackWindowTest, StationNameIsTheLastExactMatch) {
-    dlg->m_stations = {{QStringLiteral("First"), kNewUrl},
+    writeStationsFile({{QStringLiteral("First"), kNewUrl},
                        {QStringLiteral("Other"), kOldUrl},
                        {QStringLiteral("Second"), kNewUrl},
-                       {QStringLiteral("Case"), kOldUrl.toUpper()}};
-    dlg->startPlayingPlaylist(kNewUrl);
-    EXPECT_EQ(dlg->m_stationName, QStringLiteral("Second"));
+                       {QStringLiteral("Case"), kOldUrl.toUpper()}});
+    dlg->loadStationsFromFile();
+    dlg->playAddress(kNewUrl);
+    EXPECT_EQ(dlg->tuner().stationName(), QStringLiteral("Second"));
 
-    dlg->m_stations = {{QStringLiteral("Case"), kOldUrl.toUpper()}};
-    dlg->startPlayingPlaylist(kOldUrl);
-    EXPECT_EQ(dlg->m_stationName, QStringLiteral("User's station"));
+    writeStationsFile({{QStringLiteral("Case"), kOldUrl.toUpper()}});
+    f.construct().loadStationsFromFile();
+    dlg = f.window.get();
+    dlg->playAddress(kOldUrl);
+    EXPECT_EQ(dlg->tuner().stationName(), QStringLiteral("User's station"));
 }
 
 TEST_F(PlaybackWindowTest, PlayButtonRequestsTheAddressUntrimmed) {
-    dlg->m_editAddress->clear();
+    addressEdit(*dlg)->clear();
     dlg->OnBnClickedPlay();
     EXPECT_TRUE(f.downloader.requests.isEmpty());
     EXPECT_TRUE(f.modal.boxes.empty());
 
-    dlg->m_editAddress->setText(QStringLiteral("   "));
+    addressEdit(*dlg)->setText(QStringLiteral("   "));
     dlg->OnBnClickedPlay();
     EXPECT_EQ(f.downloader.requests, QStringList{QStringLiteral("   ")});
     EXPECT_EQ(f.modal.boxes.size(), 1u);
 }
 
 TEST_F(PlaybackWindowTest, PlaylistWithoutServersKeepsThePlayerGoing) {
-    dlg->startPlayingPlaylist(kOldUrl);
+    dlg->playAddress(kOldUrl);
     f.player.clearLog();
 
-    dlg->startPlayingPlaylist(kEmptyUrl);
+    dlg->playAddress(kEmptyUrl);
 
     EXPECT_TRUE(f.modal.boxes.empty());
-    EXPECT_TRUE(dlg->m_servers.isEmpty());
-    EXPECT_EQ(dlg->m_listServers.GetCount(), 0);
-    EXPECT_EQ(dlg->m_currentServer, kOldServers.front());
+    EXPECT_TRUE(dlg->tuner().servers().isEmpty());
+    EXPECT_EQ(serversList(*dlg).GetCount(), 0);
+    EXPECT_EQ(dlg->tuner().currentServer(), kOldServers.front());
     EXPECT_TRUE(f.player.calls().isEmpty());
 }
 
 TEST_F(PlaybackWindowTest, RequestingTheSameAddressAgainRestartsAtServerZero) {
-    dlg->startPlayingPlaylist(kNewUrl);
-    dlg->m_listServers.SetCurSel(1);
+    dlg->playAddress(kNewUrl);
+    serversList(*dlg).SetCurSel(1);
     dlg->dispatch(N::DoubleClick, res::IDC_ADDRESSLIST);
-    ASSERT_EQ(dlg->m_currentServer, kNewServers.at(1));
+    ASSERT_EQ(dlg->tuner().currentServer(), kNewServers.at(1));
     f.player.clearLog();
 
-    dlg->startPlayingPlaylist(kNewUrl);
+    dlg->playAddress(kNewUrl);
 
     EXPECT_EQ(f.downloader.requests, QStringList({kNewUrl, kNewUrl}));
-    EXPECT_EQ(dlg->m_currentServer, kNewServers.front());
+    EXPECT_EQ(dlg->tuner().currentServer(), kNewServers.front());
     EXPECT_EQ(f.player.calls(),
               QStringList({QStringLiteral("setUrl http://new.example/2"), QStringLiteral("play")}));
 }
 
 TEST_F(PlaybackWindowTest, DoubleClickPlaysTheSelectedServer) {
-    dlg->startPlayingPlaylist(kNewUrl);
+    dlg->playAddress(kNewUrl);
     f.player.clearLog();
 
-    dlg->m_listServers.SetCurSel(-1);
+    serversList(*dlg).SetCurSel(-1);
     dlg->dispatch(N::DoubleClick, res::IDC_ADDRESSLIST);
     EXPECT_TRUE(f.player.calls().isEmpty());
 
-    dlg->m_listServers.SetCurSel(1);
+    serversList(*dlg).SetCurSel(1);
     dlg->dispatch(N::DoubleClick, res::IDC_ADDRESSLIST);
-    EXPECT_EQ(dlg->m_currentServer, kNewServers.at(1));
+    EXPECT_EQ(dlg->tuner().currentServer(), kNewServers.at(1));
     EXPECT_EQ(f.player.calls(),
               QStringList({QStringLiteral("setUrl http://new.example/1"), QStringLiteral("play")}));
 }
 
 TEST_F(PlaybackWindowTest, RowsLeftByAFailedRequestPlayNothing) {
-    dlg->startPlayingPlaylist(kOldUrl);
-    dlg->startPlayingPlaylist(QStringLiteral("http://lists.example/gone.pls"));
-    ASSERT_EQ(dlg->m_listServers.GetCount(), 2);
+    dlg->playAddress(kOldUrl);
+    dlg->playAddress(QStringLiteral("http://lists.example/gone.pls"));
+    ASSERT_EQ(serversList(*dlg).GetCount(), 2);
     f.player.clearLog();
 
-    dlg->m_listServers.SetCurSel(1);
+    serversList(*dlg).SetCurSel(1);
     dlg->dispatch(N::DoubleClick, res::IDC_ADDRESSLIST);
 
     EXPECT_TRUE(f.player.calls().isEmpty());
-    EXPECT_EQ(dlg->m_currentServer, kOldServers.front());
-}
-
-TEST_F(PlaybackWindowTest, ServerIndexOutsideTheListChangesNothing) {
-    dlg->startPlayingPlaylist(kOldUrl);
-    f.player.clearLog();
-    for (const int index : {-1, 2, 100}) {
-        EXPECT_FALSE(dlg->connectToServer(index)) << index;
-    }
-    EXPECT_TRUE(f.player.calls().isEmpty());
-    EXPECT_EQ(dlg->m_currentServer, kOldServers.front());
+    EXPECT_EQ(dlg->tuner().currentServer(), kOldServers.front());
 }
 
 TEST_F(PlaybackWindowTest, StopForgetsTheServerButKeepsTheList) {
     for (const int id : {res::IDC_STOP, res::ID_STOP}) {
-        dlg->startPlayingPlaylist(kNewUrl);
+        dlg->playAddress(kNewUrl);
         f.player.clearLog();
 
         EXPECT_TRUE(dlg->dispatch(N::Command, id));
 
-        EXPECT_TRUE(dlg->m_currentServer.isEmpty()) << id;
+        EXPECT_TRUE(dlg->tuner().currentServer().isEmpty()) << id;
         EXPECT_EQ(f.player.calls(), QStringList({QStringLiteral("stop"), QStringLiteral("close")}));
-        EXPECT_EQ(dlg->m_servers, kNewServers);
-        EXPECT_EQ(rows(dlg->m_listServers), kNewServers);
-        EXPECT_EQ(dlg->m_stationName, QStringLiteral("User's station"));
+        EXPECT_EQ(dlg->tuner().servers(), kNewServers);
+        EXPECT_EQ(rows(serversList(*dlg)), kNewServers);
+        EXPECT_EQ(dlg->tuner().stationName(), QStringLiteral("User's station"));
     }
 }
 
 TEST_F(PlaybackWindowTest, FailingPlayStopsTheOperationAtThatCall) {
     f.player.fail.play = true;
-    EXPECT_THROW(dlg->startPlayingPlaylist(kNewUrl), PlayerError);
-    EXPECT_EQ(dlg->m_currentServer, kNewServers.front());
+    EXPECT_THROW(dlg->playAddress(kNewUrl), PlayerError);
+    EXPECT_EQ(dlg->tuner().currentServer(), kNewServers.front());
 
     // Through the message table the failure ends the action, not the program.
-    dlg->m_editAddress->setText(kOldUrl);
+    addressEdit(*dlg)->setText(kOldUrl);
     EXPECT_TRUE(dlg->dispatch(N::Command, res::IDC_PLAY));
-    EXPECT_EQ(dlg->m_currentServer, kOldServers.front());
-    EXPECT_EQ(rows(dlg->m_listServers), kOldServers);
+    EXPECT_EQ(dlg->tuner().currentServer(), kOldServers.front());
+    EXPECT_EQ(rows(serversList(*dlg)), kOldServers);
 }
 
 TEST_F(PlaybackWindowTest, FailingStopLeavesThePlayerOpen) {
-    dlg->startPlayingPlaylist(kNewUrl);
+    dlg->playAddress(kNewUrl);
     f.player.clearLog();
     f.player.fail.stop = true;
 
     EXPECT_TRUE(dlg->dispatch(N::Command, res::IDC_STOP));
 
-    EXPECT_TRUE(dlg->m_currentServer.isEmpty());
+    EXPECT_TRUE(dlg->tuner().currentServer().isEmpty());
     EXPECT_EQ(f.player.calls(), QStringList{QStringLiteral("stop")});
 }
 
@@ -303,25 +299,26 @@ TEST_F(PlaybackWindowTest, PollingGoesOnAfterAFailingTick) {
     f.player.fail.getItemInfo = true;
 
     EXPECT_NO_THROW(f.runTicks(2));
-    EXPECT_EQ(f.window->m_staticNowPlaying->text(), QStringLiteral("........"));
+    EXPECT_EQ(label(*f.window, res::IDC_NOWPLAYING)->text(), QStringLiteral("........"));
 
     f.player.fail.getItemInfo = false;
     f.runTicks(1);
-    EXPECT_EQ(f.window->m_staticState->text(), QStringLiteral("Playing"));
-    EXPECT_EQ(f.window->m_staticNowPlaying->text(), QStringLiteral("Artist - Song"));
+    EXPECT_EQ(label(*f.window, res::IDC_STATE)->text(), QStringLiteral("Playing"));
+    EXPECT_EQ(label(*f.window, res::IDC_NOWPLAYING)->text(), QStringLiteral("Artist - Song"));
 }
 
 TEST(PlaybackWithoutPlayer, RequestsAndStopsWithoutTouchingAPlayer) {
     WindowFixture f;
-    Platform noPlayer{nullptr,     f.downloader, f.serialDevice, f.registry, f.serialPorts,
-                      f.shellTray, f.modal,      f.power,        f.clock};
+    NullMediaPlayer none;
+    Platform noPlayer{none,        f.downloader, f.serialDevice, f.registry, f.serialPorts,
+                      f.shellTray, f.modal,      f.power,        f.clock,    f.inbox};
     f.downloader.bodies.insert(QStringLiteral("http://x/a.pls"), kNewPlaylist);
     COrvantaDlg dlg(noPlayer);
 
-    dlg.startPlayingPlaylist(QStringLiteral("http://x/a.pls"));
-    EXPECT_EQ(dlg.m_currentServer, kNewServers.front());
-    EXPECT_TRUE(dlg.disconnectFromServer());
-    EXPECT_TRUE(dlg.m_currentServer.isEmpty());
+    dlg.playAddress(QStringLiteral("http://x/a.pls"));
+    EXPECT_EQ(dlg.tuner().currentServer(), kNewServers.front());
+    dlg.stopPlaying();
+    EXPECT_TRUE(dlg.tuner().currentServer().isEmpty());
     EXPECT_TRUE(f.player.calls().isEmpty());
 }
 

@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, EnterInTheAddressBoxRunsTheQuitSequenceEscapeDoesNot) {
     {
         COrvantaDlg& dlg = f.init();
         QSignalSpy ended(&dlg, &COrvantaDlg::ended);
-        QTest::keyClick(dlg.m_editAddress, Qt::Key_Return);
+        QTest::keyClick(addressEdit(dlg), Qt::Key_Return);
         ASSERT_EQ(ended.count(), 1);
         EXPECT_EQ(dlg.result(), IDOK);
         EXPECT_FALSE(dlg.isRunning());
@@ -181,7 +181,7 @@ TEST_F(MainWindowTest, EnterInTheAddressBoxRunsTheQuitSequenceEscapeDoesNot) {
     {
         COrvantaDlg& dlg = f.init();
         QSignalSpy ended(&dlg, &COrvantaDlg::ended);
-        QTest::keyClick(dlg.m_editAddress, Qt::Key_Escape);
+        QTest::keyClick(addressEdit(dlg), Qt::Key_Escape);
         ASSERT_EQ(ended.count(), 1);
         EXPECT_EQ(dlg.result(), IDCANCEL);
         EXPECT_FALSE(QFile::exists(QStringLiteral("Settings.settings")));
@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, ASingleClickOnAListDoesNotPlay) {
     stations.write("One\r\nhttp://one.example/pls\r\n");
     stations.close();
     COrvantaDlg& dlg = f.init();
-    QListWidget* list = dlg.m_listStations.widget();
+    QListWidget* list = stationsList(dlg).widget();
     ASSERT_EQ(list->count(), 1);
     const QRect row = list->visualItemRect(list->item(0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());

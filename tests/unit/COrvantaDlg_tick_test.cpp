@@ -36,72 +36,96 @@ protected:
 // command file; both commands are taken before they are carried out.
 TEST_F(WindowTickTest, SlotCommandThenPollThenCommandFile) {
     COrvantaDlg& dlg = f.init();
-    ASSERT_EQ(dlg.m_listStations.GetCurSel(), 1);
+    ASSERT_EQ(stationsList(dlg).GetCurSel(), 1);
     QList<int> pollsAtRequest;
     f.downloader.onDownload = [&](const QString&) { pollsAtRequest << polls(); };
 
-    f.command = kCommandNext;
-    writeFile("command", "PREV\r\n");
+    f.inbox.post(CommandChannel::SharedSlot, kCommandNext);
+    f.inbox.post(CommandChannel::CommandFile, kCommandPrev);
+    f.inbox.takes.clear();
     const int before = polls();
     dlg.OnTimer(0);
 
     EXPECT_EQ(f.downloader.requests, (QStringList{kThree, kTwo}));
     EXPECT_EQ(pollsAtRequest, (QList<int>{before, before + 1}));
-    EXPECT_EQ(f.command.load(), kCommandNone);
-    EXPECT_FALSE(QFile::exists(QStringLiteral("command")));
-}
-
-TEST_F(WindowTickTest, CommandFileWordsAreExact) {
-    COrvantaDlg& dlg = f.init();
-    for (const char* content : {"next\r\n", "NEXT \r\n", "\"NEXT\"\n"}) {
-        SCOPED_TRACE(content);
-        writeFile("command", content);
-        dlg.OnTimer(0);
-        EXPECT_FALSE(QFile::exists(QStringLiteral("command")));
-        EXPECT_TRUE(f.downloader.requests.isEmpty());
-    }
-    writeFile("command", "NEXT\n");
-    dlg.OnTimer(0);
-    EXPECT_EQ(f.downloader.requests, QStringList{kThree});
+    EXPECT_EQ(f.inbox.takes, (std::vector<CommandChannel>{CommandChannel::SharedSlot,
+                                                          CommandChannel::CommandFile}));
+    EXPECT_EQ(f.inbox.waiting(CommandChannel::SharedSlot), 0u);
+    EXPECT_EQ(f.inbox.waiting(CommandChannel::CommandFile), 0u);
 }
 
 // A command whose message box stays open: the timer keeps polling inside the
-// box, and a second command waits in the slot until the first has finished.
-TEST_F(WindowTickTest, TicksGoOnInsideABoxOpenedByATick) {
+// box, and a later command is carried out there too, once.
+TEST_F(WindowTickTest, CommandsGoOnInsideABoxOpenedByACommand) {
     ConfigurationManager(f.registry).savePortNameString(QStringLiteral("/dev/ttyDISPLAY"));
+    f.downloader.bodies.insert(kThree, "[playlist]\nFile1=http://127.0.0.1:9/three\n");
     COrvantaDlg& dlg = f.init();
     int pollsInsideBox = 0;
     qsizetype clockReturnsInsideBox = 0;
-    std::int32_t slotWhileBoxOpen = -1;
+    QStringList urlsInsideBox;
     f.modal.answerNext([&](QDialog*) {
-        f.command = kCommandPrev;
+        f.inbox.post(CommandChannel::SharedSlot, kCommandNext);
         const int before = polls();
         const qsizetype sent = f.serialDevice.bytes.size();
-        WindowFixture::spinUntil([&] { return polls() >= before + 5; });
+        WindowFixture::spinUntil([&] {
+            return polls() >= before + 5 && f.inbox.waiting(CommandChannel::SharedSlot) == 0;
+        });
         pollsInsideBox = polls() - before;
         clockReturnsInsideBox = f.serialDevice.bytes.mid(sent).count('\r');
-        slotWhileBoxOpen = f.command.load();
+        urlsInsideBox = f.player.calls().filter(QStringLiteral("setUrl"));
         return IDOK;
     });
 
-    f.command = kCommandPlay;  // station Two has no playlist: the "Error!" box opens
+    f.inbox.post(CommandChannel::SharedSlot, kCommandPlay);  // station Two has no playlist
     ASSERT_TRUE(WindowFixture::spinUntil([&] { return f.modal.boxes.size() == 1; }));
-    ASSERT_TRUE(WindowFixture::spinUntil([&] { return f.downloader.requests.size() == 2; }));
+    ASSERT_TRUE(WindowFixture::spinUntil([&] { return f.modal.depth == 0; }));
 
     EXPECT_EQ(f.modal.boxes[0].caption, QStringLiteral("Error!"));
     EXPECT_GE(pollsInsideBox, 5);
     EXPECT_GE(clockReturnsInsideBox, 5) << "the clock line is rewritten at every tick";
-    EXPECT_EQ(slotWhileBoxOpen, kCommandPrev) << "no command is taken while one runs";
-    EXPECT_EQ(f.downloader.requests, (QStringList{kTwo, kOne}));
-    EXPECT_EQ(dlg.m_listStations.GetCurSel(), 0);
+    EXPECT_EQ(urlsInsideBox, QStringList{QStringLiteral("setUrl http://127.0.0.1:9/three")});
+    EXPECT_EQ(f.downloader.requests, (QStringList{kTwo, kThree}));
+    EXPECT_EQ(stationsList(dlg).GetCurSel(), 2);
     EXPECT_EQ(f.modal.maxDepth, 1);
+}
+
+// Every station's playlist is missing, so each PLAY opens a box, and each box
+// posts another PLAY: four boxes nest, the fifth command waits at its source
+// until one closes, and every command is carried out exactly once.
+TEST_F(WindowTickTest, CommandsNestInsideBoxesDownToFour) {
+    f.init();
+    std::vector<std::size_t> waitingAtDepth(6, 0);
+    int posted = 1;
+    const auto nest = [&](QDialog*) {
+        const int depth = f.modal.depth;
+        f.inbox.post(CommandChannel::SharedSlot, kCommandPlay);
+        ++posted;
+        const int before = polls();
+        WindowFixture::spinUntil([&] { return f.modal.maxDepth > depth || polls() >= before + 3; });
+        waitingAtDepth[static_cast<std::size_t>(depth)] =
+            f.inbox.waiting(CommandChannel::SharedSlot);
+        return IDOK;
+    };
+    for (int i = 0; i < 5; ++i) {
+        f.modal.answerNext(nest);
+    }
+
+    f.inbox.post(CommandChannel::SharedSlot, kCommandPlay);
+    ASSERT_TRUE(WindowFixture::spinUntil([&] {
+        return f.modal.depth == 0 && f.inbox.waiting(CommandChannel::SharedSlot) == 0 &&
+               static_cast<int>(f.modal.boxes.size()) == posted;
+    }));
+
+    EXPECT_EQ(f.modal.maxDepth, 4);
+    EXPECT_EQ(waitingAtDepth[4], 1u) << "the fifth command stays untaken inside the fourth box";
+    EXPECT_EQ(f.downloader.requests.size(), f.modal.boxes.size());
 }
 
 TEST_F(WindowTickTest, SuspendClearsAndClosesTheDisplayResumeReopensIt) {
     ConfigurationManager(f.registry).savePortNameString(QStringLiteral("/dev/ttyDISPLAY"));
     COrvantaDlg& dlg = f.init();
     ASSERT_TRUE(f.serialDevice.isOpen);
-    ASSERT_TRUE(dlg.m_serial.isOpen());
+    ASSERT_TRUE(dlg.serial().isOpen());
     f.serialDevice.bytes.clear();
 
     f.power.suspend();
@@ -140,7 +164,7 @@ TEST_F(WindowTickTest, APlayerFailureInAHandlerLeavesTheProgramRunning) {
     COrvantaDlg& dlg = f.init();
     f.player.fail.stop = true;
     ASSERT_TRUE(dlg.dispatch(COrvantaDlg::Notification::Command, 1003));
-    EXPECT_TRUE(dlg.m_currentServer.isEmpty());
+    EXPECT_TRUE(dlg.tuner().currentServer().isEmpty());
     EXPECT_TRUE(f.player.calls().filter(QStringLiteral("close")).isEmpty());
     const int before = polls();
     dlg.OnTimer(0);

@@ -12,7 +12,7 @@
 
 namespace {
 
-const StationList kThree = {
+const Stations kThree = {
     {QStringLiteral("Alpha"), QStringLiteral("http://127.0.0.1:9/alpha.pls")},
     {QString::fromUtf8("\u0420\u0430\u0434\u0438\u043e \u041c\u0430\u044f\u043a"),
      QStringLiteral("http://127.0.0.1:9/mayak.pls")},
@@ -28,12 +28,15 @@ struct Flags {
 };
 
 Flags flagsOf(const COrvantaDlg& w) {
-    return {w.m_showBalloons, w.m_startMinimized, w.m_extendedStop, w.m_dateWithTime};
+    return {w.options().showBalloons, w.startMinimized(), w.options().extendedStop,
+            w.options().dateWithTime};
 }
 
 Flags boxesOf(const COrvantaDlg& w) {
-    return {w.m_chkShowBalloons->isChecked(), w.m_chkStartMinimized->isChecked(),
-            w.m_chkExtendedStop->isChecked(), w.m_chkDateWithTime->isChecked()};
+    return {checkBox(w, res::IDC_SHOWBALOONS)->isChecked(),
+            checkBox(w, res::IDC_STARTMINIMIZED)->isChecked(),
+            checkBox(w, res::IDC_EXTENDEDSTOP)->isChecked(),
+            checkBox(w, res::IDC_DATEWITHTIME)->isChecked()};
 }
 
 class StationSettingsTest : public ::testing::Test {
@@ -42,7 +45,7 @@ protected:
 
     // Quits as the user does with Enter, then starts a new window on the same files.
     COrvantaDlg& quitWithEnterAndRestart() {
-        QTest::keyClick(f.window->m_editAddress, Qt::Key_Return);
+        QTest::keyClick(addressEdit(*f.window), Qt::Key_Return);
         EXPECT_FALSE(f.window->isRunning());
         f.window.reset();
         f.downloader.requests.clear();
@@ -65,8 +68,8 @@ TEST_F(StationSettingsTest, BothFilesMissingShowTwoBoxesInOrderAndCreateNothing)
     EXPECT_EQ(f.modal.boxes[1].text, QStringLiteral("Settings.settings file not found.\n"));
     EXPECT_EQ(f.modal.boxes[1].caption, QStringLiteral("Warning!"));
     EXPECT_EQ(f.modal.boxes[1].style, 0x30u);
-    EXPECT_TRUE(window.m_stations.empty());
-    EXPECT_EQ(window.m_listStations.GetCurSel(), -1);
+    EXPECT_TRUE(window.stations().stations().empty());
+    EXPECT_EQ(stationsList(window).GetCurSel(), -1);
     EXPECT_EQ(flagsOf(window), (Flags{false, false, false, false}));
     EXPECT_FALSE(QFile::exists(kStationsFileName));
     EXPECT_FALSE(QFile::exists(kSettingsFileName));
@@ -77,8 +80,8 @@ TEST_F(StationSettingsTest, StationsWithoutSettingsSelectTheFirstAndStartNothing
     const COrvantaDlg& window = f.init();
     ASSERT_EQ(f.modal.boxes.size(), 1u);
     EXPECT_EQ(f.modal.boxes[0].caption, QStringLiteral("Warning!"));
-    EXPECT_EQ(window.m_stations, kThree);
-    EXPECT_EQ(window.m_listStations.GetCurSel(), 0);
+    EXPECT_EQ(window.stations().stations(), kThree);
+    EXPECT_EQ(stationsList(window).GetCurSel(), 0);
     EXPECT_TRUE(f.downloader.requests.isEmpty());
 }
 
@@ -87,7 +90,7 @@ TEST_F(StationSettingsTest, AnEmptyStationsFileGivesNoBox) {
     saveFileAtomically(kSettingsFileName, encodeSettings({}));
     const COrvantaDlg& window = f.init();
     EXPECT_TRUE(f.modal.boxes.empty());
-    EXPECT_TRUE(window.m_stations.empty());
+    EXPECT_TRUE(window.stations().stations().empty());
 }
 
 struct LoadCase {
@@ -103,11 +106,11 @@ class SettingsLoad : public StationSettingsTest, public ::testing::WithParamInte
 
 TEST_P(SettingsLoad, RestoresSelectionPlayAndOptions) {
     const LoadCase& c = GetParam();
-    writeStationsFile(StationList(kThree.begin(), kThree.begin() + c.stations));
+    writeStationsFile(Stations(kThree.begin(), kThree.begin() + c.stations));
     saveFileAtomically(kSettingsFileName, c.settings);
     const COrvantaDlg& window = f.init();
     EXPECT_TRUE(f.modal.boxes.empty());
-    EXPECT_EQ(window.m_listStations.GetCurSel(), c.selected);
+    EXPECT_EQ(stationsList(window).GetCurSel(), c.selected);
     if (c.started) {
         EXPECT_EQ(f.downloader.requests, QStringList{kThree[*c.started].address});
         EXPECT_EQ(f.player.url, streamOf(kThree[*c.started]));
@@ -160,20 +163,20 @@ TEST_F(StationSettingsTest, OptionBoxesSetTheirFlagsAndOnlyClearingDateSendsSpac
     COrvantaDlg& window = f.init();
     ASSERT_TRUE(f.serialDevice.isOpen);
 
-    window.m_chkShowBalloons->click();
-    window.m_chkStartMinimized->click();
-    window.m_chkExtendedStop->click();
+    checkBox(window, res::IDC_SHOWBALOONS)->click();
+    checkBox(window, res::IDC_STARTMINIMIZED)->click();
+    checkBox(window, res::IDC_EXTENDEDSTOP)->click();
     const QByteArray beforeTick = f.serialDevice.bytes;
-    window.m_chkDateWithTime->click();
+    checkBox(window, res::IDC_DATEWITHTIME)->click();
     EXPECT_EQ(flagsOf(window), (Flags{true, true, true, true}));
     EXPECT_EQ(f.serialDevice.bytes, beforeTick);
 
     const QByteArray beforeClear = f.serialDevice.bytes;
-    window.m_chkDateWithTime->click();
-    EXPECT_FALSE(window.m_dateWithTime);
+    checkBox(window, res::IDC_DATEWITHTIME)->click();
+    EXPECT_FALSE(window.options().dateWithTime);
     EXPECT_EQ(f.serialDevice.bytes, beforeClear + QByteArray(19, ' '));
 
-    window.m_chkExtendedStop->click();
+    checkBox(window, res::IDC_EXTENDEDSTOP)->click();
     EXPECT_EQ(flagsOf(window), (Flags{true, true, false, false}));
     // The options reach the file only at quit.
     EXPECT_EQ(fileBytes(kSettingsFileName), encodeSettings({}));
@@ -201,10 +204,12 @@ TEST_F(StationSettingsTest, QuitWritesTheSixLines) {
         writeStationsFile(kThree);
         QFile::remove(kSettingsFileName);
         COrvantaDlg& window = f.init();
-        window.m_listStations.SetCurSel(c.selected);
+        stationsList(window).SetCurSel(c.selected);
         if (c.optionsOn) {
-            for (QCheckBox* box : {window.m_chkShowBalloons, window.m_chkStartMinimized,
-                                   window.m_chkExtendedStop, window.m_chkDateWithTime}) {
+            for (QCheckBox* box :
+                 {checkBox(window, res::IDC_SHOWBALOONS), checkBox(window, res::IDC_STARTMINIMIZED),
+                  checkBox(window, res::IDC_EXTENDEDSTOP),
+                  checkBox(window, res::IDC_DATEWITHTIME)}) {
                 box->click();
             }
         }
@@ -218,18 +223,18 @@ TEST_F(StationSettingsTest, QuitWritesTheSixLines) {
 TEST_F(StationSettingsTest, RestartResumesTheSelectedStationPlaying) {
     writeStationsFile(kThree);
     COrvantaDlg& first = f.init();
-    first.m_listStations.SetCurSel(1);
+    stationsList(first).SetCurSel(1);
     first.dispatch(N::DoubleClick, res::IDC_STATIONSLIST);
     f.player.state = wmppsPlaying;
-    first.m_chkShowBalloons->click();
+    checkBox(first, res::IDC_SHOWBALOONS)->click();
 
     const COrvantaDlg& second = quitWithEnterAndRestart();
     EXPECT_TRUE(f.modal.boxes.empty());
-    EXPECT_EQ(second.m_stations, kThree);
-    EXPECT_EQ(second.m_listStations.GetCurSel(), 1);
+    EXPECT_EQ(second.stations().stations(), kThree);
+    EXPECT_EQ(stationsList(second).GetCurSel(), 1);
     EXPECT_EQ(f.downloader.requests, QStringList{kThree[1].address});
     EXPECT_EQ(f.player.url, streamOf(kThree[1]));
-    EXPECT_EQ(second.m_stationName, kThree[1].name);
+    EXPECT_EQ(second.tuner().stationName(), kThree[1].name);
     EXPECT_EQ(flagsOf(second), (Flags{true, false, false, false}));
 }
 
@@ -238,14 +243,14 @@ TEST_F(StationSettingsTest, RestartResumesTheSelectedStationPlaying) {
 TEST_F(StationSettingsTest, RestartAfterAMoveKeepsTheNewOrder) {
     writeStationsFile(kThree);
     COrvantaDlg& first = f.init();
-    first.m_listStations.SetCurSel(2);
+    stationsList(first).SetCurSel(2);
     first.dispatch(N::Command, res::IDC_MOVEUP);
     first.dispatch(N::DoubleClick, res::IDC_STATIONSLIST);
     f.player.state = wmppsPlaying;
 
     const COrvantaDlg& second = quitWithEnterAndRestart();
-    EXPECT_EQ(second.m_stations, (StationList{kThree[0], kThree[2], kThree[1]}));
-    EXPECT_EQ(second.m_listStations.GetCurSel(), 1);
+    EXPECT_EQ(second.stations().stations(), (Stations{kThree[0], kThree[2], kThree[1]}));
+    EXPECT_EQ(stationsList(second).GetCurSel(), 1);
     EXPECT_EQ(f.downloader.requests, QStringList{kThree[2].address});
 }
 
@@ -262,16 +267,16 @@ TEST_F(StationSettingsTest, ANewStationCreatesTheFileAndSurvivesARestart) {
     // New leaves no selection, so the quit stores -1 and the restart starts nothing.
     f.player.state = wmppsPlaying;
     const COrvantaDlg& second = quitWithEnterAndRestart();
-    EXPECT_EQ(second.m_stations, StationList{kThree[2]});
-    EXPECT_EQ(second.m_listStations.GetCurSel(), -1);
+    EXPECT_EQ(second.stations().stations(), Stations{kThree[2]});
+    EXPECT_EQ(stationsList(second).GetCurSel(), -1);
     EXPECT_TRUE(f.downloader.requests.isEmpty());
 }
 
 TEST_F(StationSettingsTest, EscapeWritesNoSettings) {
     writeStationsFile(kThree);
     COrvantaDlg& window = f.init();
-    window.m_chkShowBalloons->click();
-    QTest::keyClick(window.m_editAddress, Qt::Key_Escape);
+    checkBox(window, res::IDC_SHOWBALOONS)->click();
+    QTest::keyClick(addressEdit(window), Qt::Key_Escape);
     EXPECT_FALSE(window.isRunning());
     EXPECT_FALSE(QFile::exists(kSettingsFileName));
 }

@@ -75,7 +75,7 @@ TEST_F(TrayWindowTest, TheIconIsCreatedReadyThenGetsTheProgramsImage) {
     EXPECT_EQ(calls[1].request, Request::Modify);
     EXPECT_EQ(calls[1].data.uFlags, NIF_ICON);
     EXPECT_TRUE(sameImage(calls[1].data.hIcon, res::icon(res::IDI_TRAYICON)));
-    EXPECT_TRUE(f.window->m_trayIcon.isIconShown());
+    EXPECT_TRUE(f.window->trayIcon().isIconShown());
 }
 
 TEST_F(TrayWindowTest, TheTooltipTellsWhereTheWindowIs) {
@@ -101,13 +101,13 @@ TEST_F(TrayWindowTest, StartingMinimisedHidesToTheTrayAndStaysReady) {
     start(true);
     EXPECT_TRUE(f.window->isHidden());
     EXPECT_TRUE(tooltipsSent().isEmpty());
-    EXPECT_EQ(f.window->m_trayIcon.iconData().szTip, QStringLiteral("Orvanta is ready."));
+    EXPECT_EQ(f.window->trayIcon().iconData().szTip, QStringLiteral("Orvanta is ready."));
 }
 
 TEST_F(TrayWindowTest, TheTrayMenuShowsTheWindowAgain) {
     start(true);
     f.shellTray.click(kIconId, WM_RBUTTONUP);
-    QMenu* menu = f.window->m_trayIcon.openMenu();
+    QMenu* menu = f.window->trayIcon().openMenu();
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> items = menu->actions();
     ASSERT_EQ(items.size(), 8);
@@ -208,7 +208,7 @@ TEST_F(TrayWindowTest, ThePollersTooltipAndBalloonReachTheShell) {
     f.player.title = QStringLiteral("Next");
     f.runTicks(1);
     EXPECT_TRUE(tooltipsSent().isEmpty());
-    EXPECT_EQ(f.window->m_trayIcon.iconData().szTip, QStringLiteral("Artist - Next"));
+    EXPECT_EQ(f.window->trayIcon().iconData().szTip, QStringLiteral("Artist - Next"));
     EXPECT_EQ(f.shellTray.lastCall()->data.szInfo, QStringLiteral("Artist\nNext"));
 }
 

@@ -1,4 +1,6 @@
-#include "ui/CommandFile.h"
+#include "app/CommandFile.h"
+
+#include "common/TextLines.h"
 
 #include <QByteArray>
 
@@ -69,9 +71,5 @@ std::optional<QString> takeCommandFile(std::chrono::system_clock::time_point now
         return std::nullopt;
     }
 
-    QByteArray line = lineEnd >= 0 ? content.left(lineEnd) : content;
-    if (lineEnd >= 0 && line.endsWith('\r')) {
-        line.chop(1);
-    }
-    return QString::fromLocal8Bit(line);
+    return QString::fromLocal8Bit(splitTextLines(content).value(0));
 }

@@ -17,7 +17,7 @@ void COrvantaDlg::createTrayIcon() {
     // A window hidden to an icon that is gone could never be brought back.
     connect(&m_trayIcon, &CSystemTray::iconLost, this, [this] {
         if (m_running && isHidden()) {
-            Handler_ShowWindow();
+            showWindow();
         }
     });
 
@@ -43,6 +43,10 @@ void COrvantaDlg::OnBnClickedMinimize() {
 }
 
 void COrvantaDlg::Handler_ShowWindow() {
+    showWindow();
+}
+
+void COrvantaDlg::showWindow() {
     m_trayIcon.SetTooltipText(QStringLiteral("Orvanta is shown."));
     CSystemTray::MaximiseFromTray(this);
 }

@@ -1,0 +1,59 @@
+// The servers list, the address box and stopping: the window's side of the tuner.
+#include "ui/COrvantaDlg.h"
+
+#include "ui/ModalHost.h"
+
+#include <QLineEdit>
+
+void COrvantaDlg::startPlayingPlaylist(const QString& address) {
+    m_tuner.startPlayingPlaylist(address, m_stations.nameForAddress(address));
+}
+
+void COrvantaDlg::playAddress(const QString& address) {
+    if (!address.isEmpty()) {
+        startPlayingPlaylist(address);
+    }
+}
+
+void COrvantaDlg::stopPlaying() {
+    m_tuner.disconnectFromServer();
+}
+
+void COrvantaDlg::serversChanged() {
+    updateServerList();
+}
+
+void COrvantaDlg::playlistFailed() {
+    m_platform.modal.messageBox(
+        this, QStringLiteral("Error during getting playlist!\nCan file be saved?"),
+        QStringLiteral("Error!"), MB_OK | MB_ICONERROR);
+}
+
+void COrvantaDlg::updateServerList() {
+    const QStringList& servers = m_tuner.servers();
+    while (m_listServers.GetCount() != 0) {
+        m_listServers.DeleteString(0);
+    }
+    for (int i = 0; i < servers.size(); ++i) {
+        m_listServers.InsertString(i, servers.at(i));
+    }
+}
+
+void COrvantaDlg::OnBnClickedPlay() {
+    playAddress(m_editAddress->text());
+}
+
+void COrvantaDlg::OnBnClickedStop() {
+    stopPlaying();
+}
+
+void COrvantaDlg::Handler_Stop() {
+    stopPlaying();
+}
+
+void COrvantaDlg::OnLbnDblClkAddresslist() {
+    const int row = m_listServers.GetCurSel();
+    if (row != -1) {
+        m_tuner.connectToServer(row);
+    }
+}

@@ -1,0 +1,190 @@
+// The station list, its editor, the stations and settings files and the
+// option switches of the main window.
+#include "ui/COrvantaDlg.h"
+
+#include "stations/SettingsFile.h"
+#include "stations/StationsFile.h"
+#include "stations/TextFile.h"
+#include "ui/CEditStationDlg.h"
+#include "ui/ModalHost.h"
+
+#include <QCheckBox>
+
+#include <optional>
+
+void COrvantaDlg::updateStationList() {
+    while (m_listStations.GetCount() != 0) {
+        m_listStations.DeleteString(0);
+    }
+    const Stations& stations = m_stations.stations();
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        m_listStations.InsertString(static_cast<int>(i), stations[i].name);
+    }
+    m_listStations.SetCurSel(-1);
+}
+
+void COrvantaDlg::applyStationChange(const StationChange& change) {
+    if (change.rebuild) {
+        updateStationList();
+    }
+    m_listStations.SetCurSel(change.selection);
+    if (change.save) {
+        saveStationsToFile();
+    }
+    if (change.play) {
+        startPlayingPlaylist(*change.play);
+    }
+}
+
+void COrvantaDlg::OnBnClickedNewstationbtn() {
+    CEditStationDlg dlg(this);
+    if (m_platform.modal.runModal(dlg) != IDOK) {
+        return;
+    }
+    applyStationChange(m_stations.add({dlg.getStationName(), dlg.getAddress()}));
+}
+
+// Edit and Remove keep the index noted at the click: ticks run inside their
+// modal loops, and a remote command may move the selection meanwhile.
+void COrvantaDlg::OnBnClickedEditstationbtn() {
+    const int index = m_listStations.GetCurSel();
+    if (!m_stations.contains(index)) {
+        return;
+    }
+    CEditStationDlg dlg(this);
+    dlg.m_name = m_stations.at(index).name;
+    dlg.m_address = m_stations.at(index).address;
+    if (m_platform.modal.runModal(dlg) == 0) {
+        return;
+    }
+    applyStationChange(m_stations.replace(index, {dlg.getStationName(), dlg.getAddress()},
+                                          m_listStations.GetCurSel()));
+}
+
+void COrvantaDlg::OnBnClickedRemovestationbtn() {
+    const int index = m_listStations.GetCurSel();
+    if (!m_stations.contains(index)) {
+        return;
+    }
+    const int answer = m_platform.modal.messageBox(
+        this, QStringLiteral("Are you sure You want to\nremove this station?"),
+        QStringLiteral("Remove?"), MB_YESNO | MB_ICONQUESTION);
+    if (answer == IDYES) {
+        applyStationChange(m_stations.remove(index, m_listStations.GetCurSel()));
+    }
+}
+
+void COrvantaDlg::OnBnClickedMoveup() {
+    applyStationChange(m_stations.moveUp(m_listStations.GetCurSel()));
+}
+
+void COrvantaDlg::OnBnClickedMovedown() {
+    applyStationChange(m_stations.moveDown(m_listStations.GetCurSel()));
+}
+
+void COrvantaDlg::previousStation() {
+    applyStationChange(m_stations.previous(m_listStations.GetCurSel()));
+}
+
+void COrvantaDlg::nextStation() {
+    applyStationChange(m_stations.next(m_listStations.GetCurSel()));
+}
+
+void COrvantaDlg::playSelectedStation() {
+    applyStationChange(m_stations.playSelected(m_listStations.GetCurSel()));
+}
+
+void COrvantaDlg::OnBnClickedPrevstation() {
+    previousStation();
+}
+
+void COrvantaDlg::OnBnClickedNextstation() {
+    nextStation();
+}
+
+void COrvantaDlg::OnLbnDblClkStationslist() {
+    playSelectedStation();
+}
+
+void COrvantaDlg::Handler_Play() {
+    playSelectedStation();
+}
+
+void COrvantaDlg::Handler_NextStation() {
+    nextStation();
+}
+
+void COrvantaDlg::Handler_PreviousStation() {
+    previousStation();
+}
+
+void COrvantaDlg::saveStationsToFile() {
+    saveFileAtomically(kStationsFileName, encodeStations(m_stations.stations()));
+}
+
+void COrvantaDlg::loadStationsFromFile() {
+    const std::optional<QByteArray> bytes = readWholeFile(kStationsFileName);
+    if (!bytes) {
+        m_platform.modal.messageBox(
+            this, QStringLiteral("File with stations not found.\nWill be created."),
+            QStringLiteral("Warning"), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    m_stations.append(decodeStations(*bytes));
+}
+
+void COrvantaDlg::saveSettingsToFile() {
+    SavedSettings settings;
+    settings.selectedIndex = m_listStations.GetCurSel();
+    settings.playing = m_tuner.isPlaying();
+    settings.showBalloons = m_options.showBalloons;
+    settings.startMinimized = m_startMinimized;
+    settings.extendedStop = m_options.extendedStop;
+    settings.dateWithTime = m_options.dateWithTime;
+    saveFileAtomically(kSettingsFileName, encodeSettings(settings));
+}
+
+void COrvantaDlg::loadSettingsFromFile() {
+    const std::optional<QByteArray> bytes = readWholeFile(kSettingsFileName);
+    if (!bytes) {
+        m_platform.modal.messageBox(this, QStringLiteral("Settings.settings file not found.\n"),
+                                    QStringLiteral("Warning!"), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    const SavedSettings settings = decodeSettings(*bytes);
+    if (settings.selectedIndex < m_listStations.GetCount()) {
+        m_listStations.SetCurSel(settings.selectedIndex);
+    }
+    // Started before the options are applied, as the file is read in that order;
+    // a player that fails to start must not cost the options that follow.
+    if (settings.playing) {
+        guarded([this] { playSelectedStation(); });
+    }
+    const auto apply = [](bool& flag, QCheckBox* box, bool value) {
+        flag = value;
+        box->setChecked(value);
+    };
+    apply(m_options.showBalloons, m_chkShowBalloons, settings.showBalloons);
+    apply(m_startMinimized, m_chkStartMinimized, settings.startMinimized);
+    apply(m_options.extendedStop, m_chkExtendedStop, settings.extendedStop);
+    apply(m_options.dateWithTime, m_chkDateWithTime, settings.dateWithTime);
+}
+
+void COrvantaDlg::OnBnClickedShowbaloons() {
+    m_options.showBalloons = m_chkShowBalloons->isChecked();
+}
+
+void COrvantaDlg::OnBnClickedStartminimized() {
+    m_startMinimized = m_chkStartMinimized->isChecked();
+}
+
+void COrvantaDlg::OnBnClickedExtendedStop() {
+    m_options.extendedStop = m_chkExtendedStop->isChecked();
+}
+
+void COrvantaDlg::OnBnClickedDatewithtime() {
+    m_options.dateWithTime = m_chkDateWithTime->isChecked();
+    if (!m_options.dateWithTime) {
+        m_serial.sendText(QString(CSerial::kMaxCharacters, QLatin1Char(' ')));
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ui/RemoteCommand.h"
+
+#include <optional>
+
+// The two ways a remote command reaches the running copy. A tick looks at the
+// shared slot first and at the command file last.
+enum class CommandChannel { SharedSlot, CommandFile };
+
+// Where remote commands wait until the window takes them. Taking clears the
+// command at its source, so each command is carried out once even when it
+// opens a box in which further ticks run.
+class CommandInbox {
+public:
+    virtual ~CommandInbox() = default;
+    virtual std::optional<OrvantaCommand> take(CommandChannel channel) = 0;
+};
