@@ -1,8 +1,10 @@
 // The one place where the real backends are chosen and handed to the window.
 #include "app/COrvantaApp.h"
 #include "app/LogindPowerEvents.h"
+#include "display/LcdprocDisplayDevice.h"
 #include "display/QtSerialPortEnumerator.h"
 #include "display/RegFileHive.h"
+#include "display/RoutingSerialDevice.h"
 #include "display/TermiosSerialDevice.h"
 #include "playback/CurlDownloader.h"
 #include "playback/GstPlayer.h"
@@ -24,7 +26,9 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
     QString playerError;
     const std::unique_ptr<MediaPlayer> player = createGstPlayer(&playerError);
     CurlDownloader downloader;
-    TermiosSerialDevice serialDevice;
+    TermiosSerialDevice serialPort;
+    LcdprocDisplayDevice lcdproc;
+    RoutingSerialDevice serialDevice(serialPort, lcdproc);
     RegFileHive registry;
     QtSerialPortEnumerator serialPorts;
     QtShellTray shellTray;

@@ -53,7 +53,7 @@ QString CharacterDisplay::viewText(QByteArrayView cells) {
     for (const char cell : cells) {
         const auto byte = static_cast<std::uint8_t>(cell);
         const bool control = byte < 0x20 || (byte >= 0x7F && byte < 0xA0);
-        text.append(control ? QChar(0x00B7) : QChar(byte));
+        text.append(QChar(control ? u'\u00b7' : static_cast<char16_t>(byte)));
     }
     return text;
 }
