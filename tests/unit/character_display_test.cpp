@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FourLineFeedsAtQuitClearTheLines",
              "\r\n" + centred("Artist") + "\r\n" + centred("Title") + "\n\n\n\n",
              {}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 TEST(CharacterDisplay, ViewTextShowsControlBytesAsADot) {
     EXPECT_EQ(CharacterDisplay::viewText("a\x01\x7f\x9f\xa0\xe9z"),
