@@ -17,7 +17,7 @@ namespace {
 // Bounds one round of reading, so a chatty server cannot hold the tick.
 constexpr qsizetype kReadPerService = 16 * 1024;
 
-void log(const QString& text) {
+void logLine(const QString& text) {
     std::fprintf(stderr, "orvanta: lcdproc: %s\n", text.toLocal8Bit().constData());
 }
 
@@ -242,7 +242,7 @@ void LcdprocDisplayDevice::flush() {
 
 void LcdprocDisplayDevice::drop(TimePoint now, const QString& reason) {
     if (!reason.isEmpty()) {
-        log(reason);
+        logLine(reason);
     }
     m_socket.reset();
     m_out.clear();

@@ -2,6 +2,7 @@
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -18,6 +19,17 @@
 namespace dp = displayProtocol;
 
 namespace {
+
+// The folder of LCDd's drivers, wherever the system's architecture puts it.
+QByteArray driverPath() {
+    for (const QString& lib : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs)) {
+        const QString path = QStringLiteral("/usr/lib/%1/lcdproc/").arg(lib);
+        if (QFile::exists(path + QStringLiteral("text.so"))) {
+            return QFile::encodeName(path);
+        }
+    }
+    return "/usr/lib/lcdproc/";
+}
 
 // A loopback port that was free a moment ago.
 std::uint16_t freeLoopbackPort() {
@@ -53,13 +65,11 @@ public:
         if (!config.open(QIODevice::WriteOnly) || user == nullptr) {
             return;
         }
-        config.write(
-            "[server]\nDriverPath=/usr/lib/x86_64-linux-gnu/lcdproc/\n"
-            "Driver=text\nBind=127.0.0.1\nPort=" +
-            QByteArray::number(port) +
-            "\nReportToSyslog=no\nReportLevel=2\nWaitTime=5\nServerScreen=no\n"
-            "Foreground=yes\nUser=" +
-            QByteArray(user->pw_name) + "\n[text]\nSize=20x4\n");
+        config.write("[server]\nDriverPath=" + driverPath() +
+                     "\nDriver=text\nBind=127.0.0.1\nPort=" + QByteArray::number(port) +
+                     "\nReportToSyslog=no\nReportLevel=2\nWaitTime=5\nServerScreen=no\n"
+                     "Foreground=yes\nUser=" +
+                     QByteArray(user->pw_name) + "\n[text]\nSize=20x4\n");
     }
     ~Lcdd() { stop(); }
 
