@@ -47,6 +47,7 @@ bool LcdprocDisplayDevice::open(const QString& portName, const LineSettings&) {
     }
     m_link = Link::Waiting;
     m_nextAttempt = m_clock();
+    m_lastLogged.clear();
     service();
     if (m_timing.serviceInterval.count() > 0) {
         m_timer.start();
@@ -241,8 +242,10 @@ void LcdprocDisplayDevice::flush() {
 }
 
 void LcdprocDisplayDevice::drop(TimePoint now, const QString& reason) {
-    if (!reason.isEmpty()) {
+    // A server that refuses the same way at every reconnect is told once.
+    if (!reason.isEmpty() && reason != m_lastLogged) {
         logLine(reason);
+        m_lastLogged = reason;
     }
     m_socket.reset();
     m_out.clear();

@@ -82,5 +82,6 @@ private:
     TimePoint m_nextAttempt;
     TimePoint m_waitingSince;
     TimePoint m_lastUpdate;
+    QString m_lastLogged;
     QTimer m_timer;
 };

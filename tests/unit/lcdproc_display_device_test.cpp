@@ -174,6 +174,22 @@ TEST_F(LcdprocDevice, ARefusalOrAnUnreadableReplyClosesAndIsLoggedEscaped) {
     }
 }
 
+TEST_F(LcdprocDevice, TheSameRefusalAtEveryReconnectIsLoggedOnce) {
+    server.answer = [](const QByteArray& line) {
+        return line.startsWith("screen_set") ? QByteArray("huh? unknown option\n")
+                                             : QByteArray("success\n");
+    };
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(device.open(portName(), {}));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(settle(
+            [&] { return connectionCount() == attempt && server.connections().back().fd < 0; }));
+        now += 3000ms;
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "orvanta: lcdproc: unexpected reply \"huh? unknown option\"\n");
+}
+
 TEST_F(LcdprocDevice, AGreetingWithoutASizeIsUnreadable) {
     server.connectLine = "connect LCDproc 0.5.9 lcd wid 0\n";
     testing::internal::CaptureStderr();
