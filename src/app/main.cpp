@@ -2,8 +2,10 @@
 #include "app/COrvantaApp.h"
 #include "app/LogindPowerEvents.h"
 #include "app/RemoteCommandInbox.h"
+#include "display/LcdprocDisplayDevice.h"
 #include "display/QtSerialPortEnumerator.h"
 #include "display/RegFileHive.h"
+#include "display/RoutingSerialDevice.h"
 #include "display/TermiosSerialDevice.h"
 #include "playback/CurlDownloader.h"
 #include "playback/GstPlayer.h"
@@ -28,7 +30,9 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
     NullMediaPlayer nullPlayer;
     MediaPlayer& player = gstPlayer ? *gstPlayer : nullPlayer;
     CurlDownloader downloader;
-    TermiosSerialDevice serialDevice;
+    TermiosSerialDevice serialPort;
+    LcdprocDisplayDevice lcdproc;
+    RoutingSerialDevice serialDevice(serialPort, lcdproc);
     RegFileHive registry;
     QtSerialPortEnumerator serialPorts;
     QtShellTray shellTray;

@@ -1,5 +1,7 @@
 #include "display/QtSerialPortEnumerator.h"
 
+#include "display/LcdprocSocket.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSerialPortInfo>
@@ -8,8 +10,15 @@
 
 #include <utility>
 
-QtSerialPortEnumerator::QtSerialPortEnumerator(QString byIdDirectory)
-    : m_byIdDirectory(std::move(byIdDirectory)) {}
+namespace {
+
+// Long enough for a server on this machine, short enough not to be noticed.
+constexpr std::chrono::milliseconds kLcdprocProbeBound{300};
+
+}  // namespace
+
+QtSerialPortEnumerator::QtSerialPortEnumerator(QString byIdDirectory, std::uint16_t lcdprocPort)
+    : m_byIdDirectory(std::move(byIdDirectory)), m_lcdprocPort(lcdprocPort) {}
 
 SerialPortEnumerator::Listing QtSerialPortEnumerator::listPorts() {
     Listing listing;
@@ -22,6 +31,10 @@ SerialPortEnumerator::Listing QtSerialPortEnumerator::listPorts() {
         if (isCharacterDevice(path)) {
             listing.ports.append(path);
         }
+    }
+    const LcdprocAddress local{QStringLiteral("127.0.0.1"), m_lcdprocPort};
+    if (lcdprocAnswers(local, kLcdprocProbeBound)) {
+        listing.ports.append(QStringLiteral("lcdproc://127.0.0.1:%1").arg(m_lcdprocPort));
     }
     return listing;
 }

@@ -1,6 +1,7 @@
 #include "ui/CConfigurationDlg.h"
 
 #include "display/ConfigurationManager.h"
+#include "display/LcdprocProtocol.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Resources.h"
 
@@ -98,10 +99,9 @@ QStringList parityEntries() {
     return latin1List({"n", "e", "o"});
 }
 
-QStringList portEntries(const QStringList& listed, const QString& storedPort,
-                        bool storedIsCharacterDevice) {
+QStringList portEntries(const QStringList& listed, const QString& storedPort, bool keepStored) {
     QStringList ports = listed;
-    if (!storedPort.isEmpty() && storedIsCharacterDevice) {
+    if (!storedPort.isEmpty() && keepStored) {
         ports.append(storedPort);
     }
     std::sort(ports.begin(), ports.end(),
@@ -163,8 +163,9 @@ bool CConfigurationDlg::OnInitDialog() {
         std::fflush(stdout);
     }
     const QStringList listed = listing.error.isEmpty() ? listing.ports : QStringList();
-    fill(m_comboPortName,
-         portEntries(listed, portName, !portName.isEmpty() && m_ports.isCharacterDevice(portName)));
+    const bool keepStored = parseLcdprocPortName(portName).has_value() ||
+                            (!portName.isEmpty() && m_ports.isCharacterDevice(portName));
+    fill(m_comboPortName, portEntries(listed, portName, keepStored));
 
     fill(m_comboDataBits, dataBitsEntries());
     fill(m_comboStopBits, stopBitsEntries());

@@ -16,12 +16,12 @@ QStringList dataBitsEntries();
 QStringList stopBitsEntries();
 QStringList parityEntries();
 
-// The port list: the listed ports plus the stored port when it names a
-// character device (so OK keeps a working port the system does not list, such
-// as a pseudo-terminal), without repeats, sorted by name with digit runs
-// compared as numbers (ttyUSB2 before ttyUSB10).
-QStringList portEntries(const QStringList& listed, const QString& storedPort,
-                        bool storedIsCharacterDevice);
+// The port list: the listed ports plus the stored port when it is to be kept
+// (a character device, so OK keeps a working port the system does not list,
+// such as a pseudo-terminal, or an LCDproc server that is not answering now),
+// without repeats, sorted by name with digit runs compared as numbers
+// (ttyUSB2 before ttyUSB10).
+QStringList portEntries(const QStringList& listed, const QString& storedPort, bool keepStored);
 
 // The entry a stored value selects: the last one equal to it exactly, or -1.
 int selectedEntry(const QStringList& entries, const QString& stored);

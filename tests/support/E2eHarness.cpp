@@ -331,18 +331,24 @@ E2eSandbox::E2eSandbox(DesktopSession* desktop) : m_desktop(desktop) {
     }
     QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    if (!setPortName(m_display.portName())) {
+        m_error = QStringLiteral("cannot write the registry file");
+    }
+}
+
+bool E2eSandbox::setPortName(const QString& portName) {
     QFile registry(m_config + QStringLiteral("/orvanta/registry.reg"));
     if (!registry.open(QIODevice::WriteOnly)) {
-        m_error = QStringLiteral("cannot write the registry file");
-        return;
+        return false;
     }
-    registry.write(
+    const QByteArray text =
         "Windows Registry Editor Version 5.00\r\n\r\n"
         "[HKEY_CURRENT_USER\\Software\\Orvanta]\r\n\"Port Name\"=\"" +
-        m_display.portName().toUtf8() +
+        portName.toUtf8() +
         "\"\r\n\"Baud Rate\"=\"9600\"\r\n\"Data Bits\"=\"8\"\r\n"
         "\"Stop Bits\"=\"1\"\r\n\"Parity\"=\"n\"\r\n"
-        "\"Auto Connect\"=dword:00000000\r\n");
+        "\"Auto Connect\"=dword:00000000\r\n";
+    return registry.write(text) == text.size();
 }
 
 E2eSandbox::~E2eSandbox() {

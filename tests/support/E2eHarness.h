@@ -134,6 +134,8 @@ public:
     // Empty when the sandbox is usable, else what failed.
     const QString& error() const { return m_error; }
     DisplayPty& display() { return m_display; }
+    // Points the stored serial settings at another port name (the pty's at first).
+    bool setPortName(const QString& portName);
     QString workPath(const QString& name) const;
 
     // Writes a file of the working directory as these bytes, by rename.

@@ -3,6 +3,7 @@
 #include "display/QtSerialPortEnumerator.h"
 #include "display/RegFileHive.h"
 #include "display/TermiosSerialDevice.h"
+#include "support/FakeLcdServer.h"
 #include "support/WindowFixture.h"
 #include "ui/CConfigurationDlg.h"
 #include "ui/Resources.h"
@@ -19,7 +20,9 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -146,6 +149,42 @@ TEST(PortEnumerator, ListsStableAliasesThatNameDevices) {
     EXPECT_FALSE(ports.isCharacterDevice(QString()));
     ::close(master);
     ::close(slave);
+}
+
+// The port list's look for a local LCDproc server, against a fake one served
+// from a thread while the list is made.
+SerialPortEnumerator::Listing listWhileServing(QtSerialPortEnumerator& ports,
+                                               FakeLcdServer& server) {
+    std::atomic<bool> done{false};
+    std::thread serving([&] {
+        while (!done) {
+            server.pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    SerialPortEnumerator::Listing listing = ports.listPorts();
+    done = true;
+    serving.join();
+    return listing;
+}
+
+TEST(PortEnumerator, OffersTheLocalLcdprocServerOnlyWhenItAnswers) {
+    QTemporaryDir byId;
+    FakeLcdServer server;
+    ASSERT_TRUE(server.listening());
+    const QString name = QStringLiteral("lcdproc://127.0.0.1:%1").arg(server.port());
+    QtSerialPortEnumerator ports(byId.path(), server.port());
+
+    EXPECT_TRUE(listWhileServing(ports, server).ports.contains(name));
+    EXPECT_EQ(server.connections().size(), 1U);
+
+    server.answerHello = false;
+    EXPECT_FALSE(listWhileServing(ports, server).ports.contains(name));
+    server.connectLine = "huh? no\n";
+    server.answerHello = true;
+    EXPECT_FALSE(listWhileServing(ports, server).ports.contains(name));
+    server.stopListening();
+    EXPECT_FALSE(listWhileServing(ports, server).ports.contains(name));
 }
 
 }  // namespace

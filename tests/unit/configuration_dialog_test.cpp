@@ -166,6 +166,32 @@ TEST_F(ConfigurationDialog, StoredPortThatIsADeviceIsListedAndKept) {
     EXPECT_EQ(stored(QStringLiteral("Port Name")), QStringLiteral("sz ") + pty);
 }
 
+TEST_F(ConfigurationDialog, StoredLcdprocServerIsKeptWhileItDoesNotAnswer) {
+    const QString server = QStringLiteral("lcdproc://127.0.0.1:13666");
+    store(QStringLiteral("Port Name"), server);
+    ports.ports = {QStringLiteral("/dev/ttyUSB0")};
+    CConfigurationDlg dialog(hive, ports);
+    EXPECT_EQ(items(dialog.m_comboPortName), QStringList({QStringLiteral("/dev/ttyUSB0"), server}));
+    EXPECT_EQ(dialog.m_comboPortName->currentText(), server);
+    click(dialog, res::IDOK);
+    EXPECT_EQ(stored(QStringLiteral("Port Name")), QStringLiteral("sz ") + server);
+}
+
+TEST_F(ConfigurationDialog, AnAnsweringLcdprocServerIsListedOnce) {
+    const QString server = QStringLiteral("lcdproc://127.0.0.1:13666");
+    store(QStringLiteral("Port Name"), server);
+    ports.ports = {server};
+    CConfigurationDlg dialog(hive, ports);
+    EXPECT_EQ(items(dialog.m_comboPortName), QStringList({server}));
+    EXPECT_EQ(dialog.m_comboPortName->currentText(), server);
+}
+
+TEST_F(ConfigurationDialog, AMalformedLcdprocNameIsDroppedLikeAMissingPort) {
+    store(QStringLiteral("Port Name"), QStringLiteral("lcdproc://display.example"));
+    CConfigurationDlg dialog(hive, ports);
+    EXPECT_EQ(items(dialog.m_comboPortName), QStringList());
+}
+
 TEST_F(ConfigurationDialog, AutoConnectStoredAsAnyNonZeroNumberIsTicked) {
     ConfigurationManager(hive).getPortNameString();
     ASSERT_TRUE(

@@ -1,0 +1,256 @@
+#include "display/LcdprocDisplayDevice.h"
+
+#include "display/LcdprocSocket.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <cerrno>
+#include <cstdio>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+// Bounds one round of reading, so a chatty server cannot hold the tick.
+constexpr qsizetype kReadPerService = 16 * 1024;
+
+void logLine(const QString& text) {
+    std::fprintf(stderr, "orvanta: lcdproc: %s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+LcdprocDisplayDevice::LcdprocDisplayDevice() : LcdprocDisplayDevice(Timing{}, Clock{}) {}
+
+LcdprocDisplayDevice::LcdprocDisplayDevice(Timing timing, Clock clock)
+    : m_timing(timing), m_clock(std::move(clock)) {
+    if (!m_clock) {
+        m_clock = [] { return std::chrono::steady_clock::now(); };
+    }
+    m_timer.setInterval(m_timing.serviceInterval);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { service(); });
+}
+
+LcdprocDisplayDevice::~LcdprocDisplayDevice() {
+    close();
+}
+
+bool LcdprocDisplayDevice::open(const QString& portName, const LineSettings&) {
+    close();
+    m_address = parseLcdprocPortName(portName);
+    if (!m_address || lcdprocSocketAddress(*m_address).length == 0) {
+        m_address.reset();
+        return false;
+    }
+    m_link = Link::Waiting;
+    m_nextAttempt = m_clock();
+    m_lastLogged.clear();
+    service();
+    if (m_timing.serviceInterval.count() > 0) {
+        m_timer.start();
+    }
+    return true;
+}
+
+void LcdprocDisplayDevice::close() {
+    m_timer.stop();
+    if (m_link == Link::Ready) {
+        // The line feeds of a quit or a suspend clear the picture before the
+        // screen goes, as they clear a serial display.
+        if (m_out.isEmpty()) {
+            m_out += m_screen.changes(m_display);
+        }
+        m_out += m_screen.removal();
+        flush();
+    }
+    if (m_socket.valid()) {
+        ::shutdown(m_socket.get(), SHUT_WR);
+    }
+    m_socket.reset();
+    m_out.clear();
+    m_reader.reset();
+    m_awaiting = 0;
+    m_address.reset();
+    m_link = Link::Closed;
+}
+
+SerialDevice::WriteResult LcdprocDisplayDevice::writeByte(std::uint8_t byte,
+                                                          std::chrono::milliseconds) {
+    if (m_link == Link::Closed) {
+        return WriteResult::Failed;
+    }
+    m_display.feed(byte);
+    return WriteResult::Written;
+}
+
+int LcdprocDisplayDevice::pendingOutput() {
+    return 0;
+}
+
+void LcdprocDisplayDevice::service() {
+    const TimePoint now = m_clock();
+    if (m_link == Link::Waiting && now >= m_nextAttempt) {
+        startConnect(now);
+    }
+    if (m_link == Link::Connecting) {
+        finishConnect(now);
+    }
+    if (m_link != Link::Greeting && m_link != Link::Ready) {
+        return;
+    }
+    readReplies(now);
+    if (m_link == Link::Ready && m_out.isEmpty() && now - m_lastUpdate >= m_timing.updateInterval &&
+        m_screen.hasChanges(m_display)) {
+        queue(m_screen.changes(m_display), now);
+        m_lastUpdate = now;
+    }
+    flush();
+    if ((m_link == Link::Greeting || m_link == Link::Ready) && m_awaiting > 0 &&
+        now - m_waitingSince >= m_timing.replyTimeout) {
+        drop(now, QStringLiteral("no reply from the server"));
+    }
+}
+
+void LcdprocDisplayDevice::startConnect(TimePoint now) {
+    const LcdprocSocketAddress address = lcdprocSocketAddress(*m_address);
+    UniqueFd socket(
+        ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.valid()) {
+        drop(now);
+        return;
+    }
+    const int noDelay = 1;
+    ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address.storage),
+                  address.length) != 0 &&
+        errno != EINPROGRESS) {
+        drop(now);
+        return;
+    }
+    m_socket = std::move(socket);
+    m_link = Link::Connecting;
+    m_waitingSince = now;
+}
+
+void LcdprocDisplayDevice::finishConnect(TimePoint now) {
+    pollfd waiter{m_socket.get(), POLLOUT, 0};
+    if (::poll(&waiter, 1, 0) <= 0) {
+        if (now - m_waitingSince >= m_timing.replyTimeout) {
+            drop(now);
+        }
+        return;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(m_socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+        drop(now);
+        return;
+    }
+    m_link = Link::Greeting;
+    m_reader.reset();
+    queue("hello\n", now);
+}
+
+void LcdprocDisplayDevice::readReplies(TimePoint now) {
+    std::array<char, 4096> buffer{};
+    qsizetype total = 0;
+    while (total < kReadPerService) {
+        const ssize_t got = ::recv(m_socket.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (got == 0) {
+            drop(now);
+            return;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                drop(now);
+            }
+            break;
+        }
+        total += got;
+        m_reader.append(QByteArrayView(buffer.data(), got));
+        while (const std::optional<LcdprocReply> reply = m_reader.next()) {
+            if (!takeReply(*reply, now)) {
+                return;
+            }
+        }
+    }
+}
+
+bool LcdprocDisplayDevice::takeReply(const LcdprocReply& reply, TimePoint now) {
+    using Kind = LcdprocReply::Kind;
+    switch (reply.kind) {
+        case Kind::Connect:
+            if (m_link != Link::Greeting) {
+                return true;
+            }
+            --m_awaiting;
+            m_waitingSince = now;
+            m_link = Link::Ready;
+            m_screen.setPanel(reply.width, reply.height);
+            queue(m_screen.registration() + m_screen.changes(m_display), now);
+            m_lastUpdate = now;
+            return true;
+        case Kind::Success:
+            if (m_awaiting > 0) {
+                --m_awaiting;
+                m_waitingSince = now;
+            }
+            return true;
+        case Kind::Listen:
+        case Kind::Ignore:
+        case Kind::Key:
+        case Kind::MenuEvent:
+            return true;
+        case Kind::Huh:
+        case Kind::Unreadable:
+            break;
+    }
+    drop(now, QStringLiteral("unexpected reply \"%1\"").arg(lcdprocLogText(m_reader.lastLine())));
+    return false;
+}
+
+void LcdprocDisplayDevice::queue(const QByteArray& commands, TimePoint now) {
+    if (m_awaiting == 0) {
+        m_waitingSince = now;
+    }
+    m_awaiting += static_cast<int>(commands.count('\n'));
+    m_out += commands;
+}
+
+void LcdprocDisplayDevice::flush() {
+    while (!m_out.isEmpty() && m_socket.valid()) {
+        const ssize_t sent =
+            ::send(m_socket.get(), m_out.constData(), static_cast<std::size_t>(m_out.size()),
+                   MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent > 0) {
+            m_out.remove(0, sent);
+        } else if (sent < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                drop(m_clock());
+            }
+            return;
+        }
+    }
+}
+
+void LcdprocDisplayDevice::drop(TimePoint now, const QString& reason) {
+    // A server that refuses the same way at every reconnect is told once.
+    if (!reason.isEmpty() && reason != m_lastLogged) {
+        logLine(reason);
+        m_lastLogged = reason;
+    }
+    m_socket.reset();
+    m_out.clear();
+    m_reader.reset();
+    m_awaiting = 0;
+    m_link = Link::Waiting;
+    m_nextAttempt = now + m_timing.reconnectInterval;
+}
