@@ -1,7 +1,7 @@
 #include "support/DesktopSession.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
-#include "support/ToneFile.h"
+#include "support/ToneStation.h"
 #include "ui/Resources.h"
 
 #include <gtest/gtest.h>
@@ -68,20 +68,10 @@ protected:
     // Starts Orvanta in the working directory with one station, playing it
     // from the start when asked to; waits for its main window.
     QProcess& startOrvanta(bool playing) {
-        const QString tone = QDir::current().absoluteFilePath(QStringLiteral("tone.ogg"));
-        EXPECT_EQ(writeToneFile(tone, 120, kArtist, kTitle), QString());
-        QFile toneFile(tone);
-        EXPECT_TRUE(toneFile.open(QIODevice::ReadOnly));
-        // Like a radio stream: no length, so the player neither seeks nor asks for ranges.
-        LoopbackHttpServer::Response stream;
-        stream.body = toneFile.readAll();
-        stream.headers = {"Content-Type: audio/ogg"};
-        stream.withLength = false;
-        http.route("/stream.ogg", stream);
-        LoopbackHttpServer::Response playlist;
-        playlist.body =
-            "[playlist]\nNumberOfEntries=1\nFile1=" + http.url("/stream.ogg").toUtf8() + "\n";
-        http.route("/station.pls", playlist);
+        EXPECT_EQ(
+            serveToneStation(http, QDir::current().absoluteFilePath(QStringLiteral("tone.ogg")),
+                             120, kArtist, kTitle, "/stream.ogg", "/station.pls"),
+            QString());
         writeFile(QStringLiteral("Stations.settings"),
                   "Tray Test FM\r\n" + http.url("/station.pls").toUtf8() + "\r\n");
         writeFile(QStringLiteral("Settings.settings"),

@@ -3,7 +3,7 @@
 #include "playback/GstPlayer.h"
 #include "support/E2eHarness.h"
 #include "support/LoopbackHttpServer.h"
-#include "support/ToneFile.h"
+#include "support/ToneStation.h"
 #include "support/WindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -22,25 +22,11 @@ TEST(RealStreamTest, PlaylistPlaysAndTheTitlesReachTheDisplay) {
     ASSERT_TRUE(player) << error.toStdString();
 
     QTemporaryDir media;
-    const QString tone = media.filePath(QStringLiteral("tone.ogg"));
-    ASSERT_EQ(
-        writeToneFile(tone, 6.0, QStringLiteral("Test Artist"), QStringLiteral("Quiet Signal")),
-        QString());
-    QFile toneFile(tone);
-    ASSERT_TRUE(toneFile.open(QIODevice::ReadOnly));
-
     LoopbackHttpServer server;
-    // Served as a radio stream is: no length, so the player does not try to seek.
-    LoopbackHttpServer::Response stream;
-    stream.body = toneFile.readAll();
-    stream.headers = {"Content-Type: audio/ogg"};
-    stream.withLength = false;
-    server.route("/tone.ogg", stream);
-    LoopbackHttpServer::Response playlist;
-    playlist.body =
-        "[playlist]\r\nNumberOfEntries=1\r\nFile1=" + server.url("/tone.ogg").toLatin1() +
-        "\r\nTitle1=Tone\r\n";
-    server.route("/station.pls", playlist);
+    ASSERT_EQ(serveToneStation(server, media.filePath(QStringLiteral("tone.ogg")), 6.0,
+                               QStringLiteral("Test Artist"), QStringLiteral("Quiet Signal"),
+                               "/tone.ogg", "/station.pls"),
+              QString());
 
     DisplayPty display;
     ASSERT_EQ(display.error(), QString());
