@@ -236,6 +236,9 @@ void COrvantaDlg::runCommand(OrvantaCommand command) {
             case kCommandPrev:
                 OnBnClickedPrevstation();
                 break;
+            case kCommandShow:
+                Handler_ShowWindow();
+                break;
             default:
                 break;
         }
