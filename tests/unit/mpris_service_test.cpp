@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr},
         Operation{"Raise", false, {kRoot + QStringLiteral("Raise")}, true, "raise"},
         Operation{"Quit", false, {kRoot + QStringLiteral("Quit")}, true, "quit"}),
-    [](const ::testing::TestParamInfo<Operation>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Operation>& param) { return std::string(param.param.name); });
 
 TEST_F(MprisServiceTest, VolumeRoundTrips) {
     const PrivateBus::Result set = playerctl({QStringLiteral("volume"), QStringLiteral("0.25")});
