@@ -2,6 +2,7 @@
 
 #include "stations/SettingsFile.h"
 #include "stations/TextFile.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

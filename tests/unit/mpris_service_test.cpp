@@ -2,6 +2,7 @@
 #include "fakes/FakeMediaControl.h"
 #include "support/DesktopSession.h"
 #include "support/PrivateBus.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 
 #include "support/DesktopSession.h"
 #include "support/PrivateBus.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingNotificationServer.h"
 
 #include <gtest/gtest.h>
