@@ -1,5 +1,6 @@
 #include "app/COrvantaApp.h"
 
+#include "app/DataDirectory.h"
 #include "app/RuntimeDirectory.h"
 #include "ui/ModalHost.h"
 #include "ui/RemoteCommand.h"
@@ -16,6 +17,25 @@ namespace {
 const char* const kAlreadyRunning =
     "Orvanta is already running.\nYou can use command line to control Orvanta.\n"
     "STOP, NEXT, PREV, PLAY commands are available.";
+
+const char* const kHelp =
+    "Usage: orvanta [PLAY | STOP | NEXT | PREV]\n"
+    "       orvanta --from-menu\n"
+    "       orvanta --help | --version\n"
+    "\n"
+    "Orvanta is an internet-radio receiver. The first start opens its window and\n"
+    "keeps its files in the current directory. While it runs, a second start\n"
+    "with one of these words hands it a command:\n"
+    "  PLAY         play the selected station\n"
+    "  STOP         stop playing\n"
+    "  NEXT         play the next station\n"
+    "  PREV         play the previous station\n"
+    "\n"
+    "  --from-menu  start as the application menu does: keep the files in\n"
+    "               $XDG_DATA_HOME/orvanta (~/.local/share/orvanta), or bring\n"
+    "               the window of the running copy to the front\n"
+    "  --help       print this help and exit\n"
+    "  --version    print the version and exit\n";
 
 enum ExitStatus : int { kForwarded = 0, kNotForwarded = 1, kNoSlots = 2 };
 
@@ -44,7 +64,24 @@ COrvantaApp::COrvantaApp(ModalHost& modal, std::string executablePath,
       m_hasDisplay(std::move(hasDisplay)) {}
 
 int COrvantaApp::InitInstance(int& argc, char** argv, const RunningCopy& runRunningCopy) {
-    const QString tail = commandLineTail(argc, argv);
+    const std::string_view only = argc == 2 ? std::string_view(argv[1]) : std::string_view();
+    if (only == "--help") {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (only == "--version") {
+        std::printf("orvanta %s\n", ORVANTA_VERSION);
+        return 0;
+    }
+    const bool fromMenu = only == kFromMenuOption;
+    if (fromMenu) {
+        QString error;
+        if (!enterDataDirectory(dataDirectoryPathFromEnvironment(), &error)) {
+            std::fprintf(stderr, "orvanta: %s; staying in the current directory\n",
+                         error.toLocal8Bit().constData());
+        }
+    }
+    const QString tail = fromMenu ? QString() : commandLineTail(argc, argv);
 
     const RuntimeDirectory directory =
         chooseRuntimeDirectory(runtimeDirectoryCandidatesFromEnvironment(), ::getuid());
@@ -63,6 +100,12 @@ int COrvantaApp::InitInstance(int& argc, char** argv, const RunningCopy& runRunn
 
     if (slots->becomeRunningCopy()) {
         return runRunningCopy(&slots->command());
+    }
+    if (fromMenu) {
+        // A command still waiting is not overwritten: the earlier request wins here.
+        std::int32_t none = kCommandNone;
+        slots->command().compare_exchange_strong(none, kCommandShow);
+        return kForwarded;
     }
     return forward(argc, argv, tail, *slots);
 }

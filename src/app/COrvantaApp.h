@@ -18,6 +18,10 @@ class ModalHost;
 // Main thread only.
 class COrvantaApp {
 public:
+    // The option of the desktop entry: run in Orvanta's data directory, or
+    // bring the running copy's window to the front.
+    static constexpr std::string_view kFromMenuOption = "--from-menu";
+
     // Runs the program as the running copy: creates the application object,
     // the backends and the window, hands command to the window's inbox
     // and returns the process's exit status. command stays valid until it returns.
@@ -30,7 +34,8 @@ public:
 
     // The process's exit status: the running copy's, 0 for a forwarded (or
     // already pending) command, 1 when nothing was forwarded, 2 when the
-    // shared slots cannot be opened. argc and argv outlive the call, as a
+    // shared slots cannot be opened. --help and --version as the only
+    // argument print and return 0 before anything else. argc and argv outlive the call, as a
     // QApplication created inside needs.
     int InitInstance(int& argc, char** argv, const RunningCopy& runRunningCopy);
 

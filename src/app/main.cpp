@@ -1,4 +1,5 @@
 // The one place where the real backends are chosen and handed to the window.
+#include "app/ApplicationId.h"
 #include "app/COrvantaApp.h"
 #include "app/LogindPowerEvents.h"
 #include "app/RemoteCommandInbox.h"
@@ -22,6 +23,9 @@ namespace {
 int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+    // Lets desktops, Wayland ones included, match the window to its entry and icon.
+    QGuiApplication::setDesktopFileName(applicationId());
     QApplication::setQuitOnLastWindowClosed(false);
 
     QtModalHost modal;

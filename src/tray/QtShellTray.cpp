@@ -253,14 +253,29 @@ bool QtShellTray::showBalloon(const NotifyIconData& data) {
 }
 
 void QtShellTray::sendNotification(const NotifyIconData& data, bool bodyMarkup) {
+    // Until the server has answered with the id of the last notification, a
+    // new one waits, so that it replaces the last instead of standing beside it.
+    if (m_notificationPending) {
+        m_waitingNotifications.push_back({data, bodyMarkup});
+        return;
+    }
+    m_notificationPending = true;
+
     // Texts come from stream metadata; a server reading markup must show them as written.
     const QString body = bodyMarkup ? data.szInfo.toHtmlEscaped() : data.szInfo;
     const int timeout = data.uTimeout > 0 ? static_cast<int>(data.uTimeout) : -1;
+    const QString application = QGuiApplication::desktopFileName();
+    QVariantMap hints;
+    if (!application.isEmpty()) {
+        hints.insert(QStringLiteral("desktop-entry"), application);
+    }
+    if (const QString image = notificationIconName(data.dwInfoFlags); !image.isEmpty()) {
+        hints.insert(QStringLiteral("image-path"), image);
+    }
     QDBusMessage notify = QDBusMessage::createMethodCall(
         kNotificationsService, kNotificationsPath, kNotificationsService, QStringLiteral("Notify"));
-    notify << QGuiApplication::applicationDisplayName() << m_lastNotification
-           << notificationIconName(data.dwInfoFlags) << data.szInfoTitle << body << QStringList()
-           << QVariantMap() << timeout;
+    notify << QGuiApplication::applicationDisplayName() << m_lastNotification << application
+           << data.szInfoTitle << body << QStringList() << hints << timeout;
     auto* pending =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
@@ -269,6 +284,12 @@ void QtShellTray::sendNotification(const NotifyIconData& data, bool bodyMarkup) 
                 const QDBusPendingReply<unsigned> reply = *call;
                 if (!reply.isError()) {
                     m_lastNotification = reply.value();
+                }
+                m_notificationPending = false;
+                if (!m_waitingNotifications.empty()) {
+                    const WaitingNotification next = m_waitingNotifications.front();
+                    m_waitingNotifications.pop_front();
+                    sendNotification(next.data, next.bodyMarkup);
                 }
             });
 }

@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
 
 class QScreen;
@@ -15,7 +16,8 @@ class QScreen;
 // shown by a StatusNotifierItem host or an XEmbed tray, and balloons go to the
 // desktop's notification service on the session bus, which shows them whether
 // or not any icon is on screen. Only without such a service does a balloon
-// fall back to the icon's own message bubble.
+// fall back to the icon's own message bubble. Each notification replaces the
+// one before it and names the program's desktop entry and icon.
 //
 // Which protocol the icon speaks is fixed when the icon is first created, as
 // Qt fixes it then. User-interface thread only.
@@ -54,5 +56,11 @@ private:
     Host m_lastHost = Host::None;
     QDBusServiceWatcher m_watcher;
     QTimer m_embeddedPoll;
+    struct WaitingNotification {
+        NotifyIconData data;
+        bool bodyMarkup;
+    };
     unsigned m_lastNotification = 0;
+    bool m_notificationPending = false;
+    std::deque<WaitingNotification> m_waitingNotifications;
 };

@@ -227,6 +227,9 @@ void COrvantaDlg::runCommand(OrvantaCommand command) {
             case kCommandPrev:
                 previousStation();
                 break;
+            case kCommandShow:
+                showWindow();
+                break;
             default:
                 break;
         }

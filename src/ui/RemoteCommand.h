@@ -11,6 +11,8 @@ enum OrvantaCommand : std::int32_t {
     kCommandPlay = 2,
     kCommandNext = 3,
     kCommandPrev = 4,
+    // Sent by a start from the application menu; no word gives it.
+    kCommandShow = 5,
 };
 
 // "STOP", "PLAY", "NEXT" or "PREV", compared exactly; anything else is kCommandNone.

@@ -1,6 +1,7 @@
 #include "ui/Resources.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
@@ -139,12 +140,13 @@ QString string(int id) {
     return id == IDS_ABOUTBOX ? QStringLiteral("&About Orvanta...") : QString();
 }
 
-QPixmap iconPixmap() {
+QImage iconImage(int size) {
     // A radio dial: a dark rounded face with an amber tuning scale and a red needle.
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
 
     QLinearGradient face(0, 4, 0, 60);
     face.setColorAt(0, QColor(0x3a, 0x4a, 0x6b));
@@ -181,7 +183,11 @@ QPixmap iconPixmap() {
             p.drawEllipse(QPointF(36 + col * 6, 36 + row * 6), 1.6, 1.6);
         }
     }
-    return pixmap;
+    return image;
+}
+
+QPixmap iconPixmap() {
+    return QPixmap::fromImage(iconImage(64));
 }
 
 QIcon icon(int id) {

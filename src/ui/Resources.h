@@ -3,6 +3,7 @@
 #include "ui/DialogTemplate.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 #include <memory>
@@ -48,6 +49,8 @@ QString string(int id);
 // The application icon (128) and the tray icon (5): the same 64 x 64 image.
 QIcon icon(int id);
 QPixmap iconPixmap();
+// The same design at size x size pixels; needs no application object.
+QImage iconImage(int size);
 
 struct MenuItemSpec {
     int id;  // 0 for a separator

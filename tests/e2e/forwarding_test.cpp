@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
@@ -50,12 +52,14 @@ protected:
     struct Ended {
         int status;
         std::string err;
+        std::string out;
     };
     Ended run(const QStringList& arguments) {
         QProcess& process = start(arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), process.readAllStandardError().toStdString()};
+        return {process.exitCode(), process.readAllStandardError().toStdString(),
+                process.readAllStandardOutput().toStdString()};
     }
 
     // True once process holds the running copy's role.
@@ -110,6 +114,52 @@ TEST_F(ForwardingTest, APendingCommandEndsAWrongWordSilently) {
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(ended.err, "");
     EXPECT_EQ(slots->command().load(), 3);
+}
+
+TEST_F(ForwardingTest, HelpAndVersionPrintAndExitWithoutTouchingAnyCopy) {
+    const std::int32_t marker = slots->hWnd().load();
+    const Ended help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("PLAY"), std::string::npos) << help.out;
+    EXPECT_EQ(slots->hWnd().load(), marker) << "--help must not become the running copy";
+
+    ASSERT_TRUE(slots->becomeRunningCopy());
+    slots->command().store(0);
+    const Ended version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "orvanta " ORVANTA_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(slots->command().load(), 0);
+}
+
+TEST_F(ForwardingTest, AMenuStartRunsInTheDataDirectoryAndALaterOneCallsItsWindow) {
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(dataHome.isValid());
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    QProcess& first = start({QStringLiteral("--from-menu")});
+    const Ended second = [&] {
+        if (!becomesRunningCopy(first)) {
+            return Ended{-1, first.readAllStandardError().toStdString(), {}};
+        }
+        return run({QStringLiteral("--from-menu")});
+    }();
+    qputenv("XDG_DATA_HOME", previous);
+
+    const QString directory = dataHome.filePath(QStringLiteral("orvanta"));
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(first.processId())).canonicalFilePath(),
+              QFileInfo(directory).canonicalFilePath());
+    EXPECT_TRUE(QFileInfo::exists(directory + QStringLiteral("/Stations.settings")));
+    EXPECT_TRUE(QFileInfo::exists(directory + QStringLiteral("/Settings.settings")));
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.err, "");
+    // The running copy takes the request to show its window.
+    const QDeadlineTimer deadline(60000);
+    while (slots->command().load() != 0 && !deadline.hasExpired()) {
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(slots->command().load(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
 }
 
 TEST_F(ForwardingTest, TheNextStartRunsAfterTheRunningCopyWasKilled) {

@@ -1,9 +1,13 @@
 #include "app/COrvantaApp.h"
 
 #include "fakes/FakeModalHost.h"
+#include "stations/SettingsFile.h"
+#include "stations/TextFile.h"
+#include "ui/RemoteCommand.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -89,6 +93,7 @@ protected:
             ++runs;
             commandSeen = command;
             commandAtStart = command->load();
+            directoryAtRun = QDir::currentPath();
             return 42;
         });
     }
@@ -100,6 +105,7 @@ protected:
     int runs = 0;
     std::atomic<std::int32_t>* commandSeen = nullptr;
     std::int32_t commandAtStart = -1;
+    QString directoryAtRun;
 };
 
 TEST_F(OrvantaAppTest, TheFirstCopyRunsWithTheSharedCommandSlotAndIgnoresItsWord) {
@@ -189,6 +195,86 @@ TEST_F(OrvantaAppTest, UnusableSlotsEndTheProgramWithAReason) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(app.InitInstance(argc, argv, [](auto*) { return 0; }), 2);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find(missing), std::string::npos);
+}
+
+TEST_F(OrvantaAppTest, HelpAndVersionPrintAndEndWithoutTouchingTheRunningCopy) {
+    ASSERT_TRUE(slots->becomeRunningCopy());
+    slots->command().store(kCommandNext);
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(start({option}), 0);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(
+            out.find(option == std::string("--help") ? "--from-menu" : "orvanta " ORVANTA_VERSION),
+            std::string::npos)
+            << out;
+        EXPECT_EQ(slots->command().load(), kCommandNext);
+    }
+    EXPECT_TRUE(modal.boxes.empty());
+    EXPECT_EQ(runs, 0);
+
+    // Also as the first copy: nothing runs.
+    slots.reset();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(start({"--version"}), 0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(runs, 0);
+    // With anything beside them they are an ordinary tail.
+    ASSERT_EQ(start({"--version", "PLAY"}), 42);
+}
+
+// A start from the application menu runs in the data directory, which it
+// prepares; the working directory of the test is put back afterwards.
+class FromMenuTest : public OrvantaAppTest {
+protected:
+    void SetUp() override {
+        OrvantaAppTest::SetUp();
+        ASSERT_TRUE(dataHome.isValid());
+        previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    }
+    void TearDown() override {
+        QDir::setCurrent(previousDirectory);
+        qputenv("XDG_DATA_HOME", previousDataHome);
+    }
+
+    QTemporaryDir dataHome;
+    QByteArray previousDataHome;
+    QString previousDirectory = QDir::currentPath();
+};
+
+TEST_F(FromMenuTest, TheFirstCopyRunsInTheDataDirectoryWithDefaultFiles) {
+    EXPECT_EQ(start({"--from-menu"}), 42);
+    EXPECT_EQ(runs, 1);
+    const QString directory = QDir(dataHome.path()).filePath(QStringLiteral("orvanta"));
+    EXPECT_EQ(directoryAtRun, QFileInfo(directory).canonicalFilePath());
+    EXPECT_EQ(readWholeFile(directory + QStringLiteral("/Stations.settings")), QByteArray());
+    EXPECT_EQ(readWholeFile(directory + QStringLiteral("/Settings.settings")),
+              encodeSettings(SavedSettings{}));
+    EXPECT_TRUE(modal.boxes.empty());
+}
+
+TEST_F(FromMenuTest, WhileACopyRunsItsWindowIsAskedToComeToTheFront) {
+    ASSERT_TRUE(slots->becomeRunningCopy());
+    EXPECT_EQ(start({"--from-menu"}), 0);
+    EXPECT_EQ(slots->command().load(), kCommandShow);
+    EXPECT_TRUE(modal.boxes.empty());
+
+    // A command still waiting is kept.
+    slots->command().store(kCommandStop);
+    EXPECT_EQ(start({"--from-menu"}), 0);
+    EXPECT_EQ(slots->command().load(), kCommandStop);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(FromMenuTest, OnlyAsTheOnlyArgument) {
+    ASSERT_TRUE(slots->becomeRunningCopy());
+    EXPECT_EQ(start({"--from-menu", "PLAY"}), 1);
+    EXPECT_EQ(slots->command().load(), kCommandNone);
+    ASSERT_EQ(modal.boxes.size(), 1u);
+    EXPECT_EQ(modal.boxes[0].caption, QStringLiteral("Information"));
+    EXPECT_EQ(QDir::currentPath(), previousDirectory);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// What desktop media controls see of the player.
+struct MediaState {
+    // From a play request until a stop, waits for buffering and reconnection
+    // included: what the user asked for, not the player's momentary state.
+    bool wantedPlaying = false;
+    // The requested station's name ("User's station" for a typed address);
+    // empty before anything was played.
+    QString stationName;
+    QString artist;
+    QString title;
+    // The address of what plays: the stream server in use, else the
+    // station's playlist address.
+    QString url;
+    // 0.0 to 1.0.
+    double volume = 1.0;
+
+    bool operator==(const MediaState&) const = default;
+};
+
+// The running program as desktop media controls drive it: the same named
+// operations the remote words and the tray menu use. Operations run on the
+// user-interface thread and may block it (a playlist download does).
+class MediaControl {
+public:
+    virtual ~MediaControl() = default;
+
+    virtual MediaState mediaState() const = 0;
+
+    // The remote word PLAY: plays the selected station, nothing when none is selected.
+    virtual void playSelected() = 0;
+    virtual void next() = 0;
+    virtual void previous() = 0;
+    virtual void stop() = 0;
+    // Shows the window and brings it to the front, as the tray's show item does.
+    virtual void raise() = 0;
+    // The quit sequence of "Quit / Close".
+    virtual void quit() = 0;
+    // Plays a playlist address as the address box's Play does.
+    virtual void openUri(const QString& address) = 0;
+    // volume from 0.0 to 1.0.
+    virtual void setVolume(double volume) = 0;
+
+    // listener is called after every change of mediaState(); it replaces an
+    // earlier one, and an empty function removes it.
+    virtual void setStateListener(std::function<void()> listener) = 0;
+};
