@@ -2,7 +2,9 @@
 #include "app/ApplicationId.h"
 #include "app/COrvantaApp.h"
 #include "app/LogindPowerEvents.h"
+#include "app/MprisService.h"
 #include "app/RemoteCommandInbox.h"
+#include "app/WindowMediaControl.h"
 #include "display/LcdprocDisplayDevice.h"
 #include "display/QtSerialPortEnumerator.h"
 #include "display/RegFileHive.h"
@@ -55,6 +57,8 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
                              .arg(playerError),
                          QStringLiteral("Orvanta"), MB_OK | MB_ICONEXCLAMATION);
     }
+    WindowMediaControl mediaControl(dlg, player);
+    MprisService mpris(mediaControl, QDBusConnection::sessionBus(), applicationId());
     dlg.OnInitDialog();
     if (dlg.isRunning()) {
         QApplication::exec();

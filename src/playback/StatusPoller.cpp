@@ -100,9 +100,9 @@ void StatusPoller::showClock() {
 }
 
 void StatusPoller::publishNowPlaying(int state, const QString& artist, const QString& title) {
-    m_output.setNowPlayingText(artist + QStringLiteral(" - ") + title);
     m_lastArtist = artist;
     m_lastTitle = title;
+    m_output.setNowPlayingText(artist + QStringLiteral(" - ") + title);
     if (state == wmppsPlaying) {
         m_serial.sendNewLine();
         m_serial.sendTextCentered(artist);

@@ -44,6 +44,9 @@ public:
     void setLastState(int state) { m_lastState = state; }
 
     int lastState() const { return m_lastState; }
+    // The artist and title last published.
+    const QString& lastArtist() const { return m_lastArtist; }
+    const QString& lastTitle() const { return m_lastTitle; }
     int scrollTick() const { return m_scrollTick; }
 
 private:

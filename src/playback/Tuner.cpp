@@ -16,6 +16,7 @@ Tuner::Tuner(MediaPlayer& player, Downloader& downloader, TunerEvents& events, Q
 void Tuner::startPlayingPlaylist(QString _urlString, const QString& stationName) {
     m_servers.clear();
     m_stationName = stationName;
+    m_wanted = true;
     // A failed download must not leave an older playlist to be played under
     // the new name, so it takes the same path as an unreadable file.
     std::optional<QStringList> servers;
@@ -38,12 +39,14 @@ bool Tuner::connectToServer(int _serverNo) {
     const QString server = m_servers.at(_serverNo);
     m_player.setUrl(server);
     m_currentServer = server;
+    m_wanted = true;
     m_player.play();
     return true;
 }
 
 bool Tuner::disconnectFromServer() {
     m_currentServer.clear();
+    m_wanted = false;
     m_player.stop();
     m_player.close();
     return true;

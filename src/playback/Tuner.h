@@ -48,6 +48,8 @@ public:
 
     // The player is in its playing state.
     bool isPlaying() const;
+    // Playing was asked for, by a request or a connection, and not stopped since.
+    bool wanted() const { return m_wanted; }
     const QStringList& servers() const { return m_servers; }
     const QString& currentServer() const override { return m_currentServer; }
     const QString& stationName() const override { return m_stationName; }
@@ -60,4 +62,5 @@ private:
     QStringList m_servers;
     QString m_currentServer;
     QString m_stationName;
+    bool m_wanted = false;
 };

@@ -304,12 +304,15 @@ unsigned COrvantaDlg::OnPowerBroadcast(unsigned nPowerEvent) {
 
 void COrvantaDlg::setStateText(const QString& text) {
     m_staticState->setText(text);
+    Q_EMIT stateChanged();
 }
 
 void COrvantaDlg::setConnectionText(const QString& text) {
     m_staticConnection->setText(text);
+    Q_EMIT stateChanged();
 }
 
 void COrvantaDlg::setNowPlayingText(const QString& text) {
     m_staticNowPlaying->setText(text);
+    Q_EMIT stateChanged();
 }

@@ -118,11 +118,14 @@ public:
     const PollerOptions& options() const { return m_options; }
     bool startMinimized() const { return m_startMinimized; }
     const CSerial& serial() const { return m_serial; }
+    const StatusPoller& poller() const { return m_poller; }
     CSystemTray& trayIcon() { return m_trayIcon; }
 
 Q_SIGNALS:
     // The window has ended, by the quit sequence or by Escape.
     void ended(int result);
+    // What plays, or what is wanted to play, may have changed.
+    void stateChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

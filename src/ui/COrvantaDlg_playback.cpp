@@ -7,6 +7,7 @@
 
 void COrvantaDlg::startPlayingPlaylist(const QString& address) {
     m_tuner.startPlayingPlaylist(address, m_stations.nameForAddress(address));
+    Q_EMIT stateChanged();
 }
 
 void COrvantaDlg::playAddress(const QString& address) {
@@ -17,6 +18,7 @@ void COrvantaDlg::playAddress(const QString& address) {
 
 void COrvantaDlg::stopPlaying() {
     m_tuner.disconnectFromServer();
+    Q_EMIT stateChanged();
 }
 
 void COrvantaDlg::serversChanged() {
@@ -55,5 +57,6 @@ void COrvantaDlg::OnLbnDblClkAddresslist() {
     const int row = m_listServers.GetCurSel();
     if (row != -1) {
         m_tuner.connectToServer(row);
+        Q_EMIT stateChanged();
     }
 }

@@ -1,0 +1,93 @@
+#include "app/WindowMediaControl.h"
+
+#include "playback/MediaPlayer.h"
+#include "ui/COrvantaDlg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// A failing player call ends the operation, not the program, as it does for
+// the window's own buttons.
+template <typename Fn>
+void guarded(Fn&& fn) {
+    try {
+        fn();
+    } catch (const PlayerError& error) {
+        std::fprintf(stderr, "orvanta: player: %s\n", error.what());
+    }
+}
+
+}  // namespace
+
+WindowMediaControl::WindowMediaControl(COrvantaDlg& window, MediaPlayer& player)
+    : m_window(window), m_player(player) {
+    m_connection =
+        QObject::connect(&window, &COrvantaDlg::stateChanged, &window, [this] { changed(); });
+}
+
+WindowMediaControl::~WindowMediaControl() {
+    QObject::disconnect(m_connection);
+}
+
+MediaState WindowMediaControl::mediaState() const {
+    MediaState state;
+    const Tuner& tuner = m_window.tuner();
+    state.wantedPlaying = tuner.wanted();
+    state.stationName = tuner.stationName();
+    state.url = tuner.currentServer();
+    state.artist = m_window.poller().lastArtist();
+    state.title = m_window.poller().lastTitle();
+    state.volume = m_volume;
+    return state;
+}
+
+void WindowMediaControl::playSelected() {
+    guarded([this] { m_window.playSelectedStation(); });
+}
+
+void WindowMediaControl::next() {
+    guarded([this] { m_window.nextStation(); });
+}
+
+void WindowMediaControl::previous() {
+    guarded([this] { m_window.previousStation(); });
+}
+
+void WindowMediaControl::stop() {
+    guarded([this] { m_window.stopPlaying(); });
+}
+
+void WindowMediaControl::raise() {
+    m_window.showWindow();
+}
+
+void WindowMediaControl::quit() {
+    guarded([this] { m_window.quit(); });
+}
+
+void WindowMediaControl::openUri(const QString& address) {
+    guarded([this, &address] { m_window.playAddress(address); });
+}
+
+void WindowMediaControl::setVolume(double volume) {
+    volume = std::clamp(volume, 0.0, 1.0);
+    guarded([this, volume] {
+        m_player.setVolume(static_cast<int>(std::lround(volume * 100)));
+        m_volume = volume;
+    });
+    changed();
+}
+
+void WindowMediaControl::setStateListener(std::function<void()> listener) {
+    m_listener = std::move(listener);
+}
+
+void WindowMediaControl::changed() const {
+    if (m_listener) {
+        m_listener();
+    }
+}
