@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <cstdio>
@@ -108,7 +109,13 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     }
 
     m_timer.setInterval(kTimerPeriodMs);
-    connect(&m_timer, &QTimer::timeout, this, &COrvantaDlg::queueTick);
+    connect(&m_timer, &QTimer::timeout, this, &COrvantaDlg::timerTick);
+    m_standInTimer.setInterval(kTimerPeriodMs);
+    connect(&m_standInTimer, &QTimer::timeout, this, [this] {
+        if (m_running) {
+            OnTimer(0);
+        }
+    });
     connect(&platform.power, &PowerEvents::powerBroadcast, this,
             [this](unsigned event) { OnPowerBroadcast(event); });
 }
@@ -176,23 +183,13 @@ void COrvantaDlg::postCommand(int id) {
 }
 
 // Qt never fires a timer again while its own handler runs, but message boxes
-// opened by a tick must see further ticks. So the timer only queues a tick,
-// at most one at a time, and the tick runs from the event queue, where nested
-// event loops pick it up too.
-void COrvantaDlg::queueTick() {
-    if (m_tickPending || !m_running) {
-        return;
+// opened by a tick must see further ticks. Only a command opens boxes in a
+// tick, so while one runs inside m_timer's handler, m_standInTimer ticks.
+void COrvantaDlg::timerTick() {
+    if (m_running) {
+        const FlagScope inTick(m_inTimerTick);
+        OnTimer(0);
     }
-    m_tickPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_tickPending = false;
-            if (m_running) {
-                OnTimer(0);
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 void COrvantaDlg::OnTimer(unsigned nIDEvent) {
@@ -222,6 +219,15 @@ void COrvantaDlg::runCommand(OrvantaCommand command) {
         return;
     }
     const FlagScope running(m_commandRunning);
+    const bool standIn = m_inTimerTick && !m_standInTimer.isActive();
+    if (standIn) {
+        m_standInTimer.start();
+    }
+    const auto stopStandIn = qScopeGuard([this, standIn] {
+        if (standIn) {
+            m_standInTimer.stop();
+        }
+    });
     guarded([this, command] {
         switch (command) {
             case kCommandStop:

@@ -150,7 +150,7 @@ private:
                      unsigned timeoutSeconds) override;
 
     void DoDataExchange();
-    void queueTick();
+    void timerTick();
     void runCommand(OrvantaCommand command);
     void takeCommandFile();
     void endDialog(int result);
@@ -163,7 +163,9 @@ private:
 
     Platform& m_platform;
     QTimer m_timer;
-    bool m_tickPending = false;
+    // Ticks while a command carried out by m_timer's own tick has a box open.
+    QTimer m_standInTimer;
+    bool m_inTimerTick = false;
     bool m_commandRunning = false;
     bool m_running = true;
     int m_result = 0;
