@@ -12,6 +12,7 @@ constexpr unsigned char kLf = 10;
 constexpr qsizetype kDisplayText = 19;
 constexpr int kTicksPerStep = 7;
 constexpr unsigned kBalloonSeconds = 10;
+constexpr QLatin1String kSeparator(" >>> ");
 
 // The state text written on entering a state; null for the states that keep
 // the text they found.
@@ -95,10 +96,15 @@ void StatusPoller::enterState(int state, const PollerInputs& inputs) {
 
 void StatusPoller::showClock(bool withDate) {
     m_serial.WriteCommByte(kCr);
-    const QString clock = formatTime(m_clock.now(), withDate);
-    if (clock != m_lastClock) {
-        m_serial.sendTextCentered(clock);
-        m_lastClock = clock;
+    const std::int64_t now = m_clock.now();
+    if (m_clockText.isEmpty() || now != m_clockTime || withDate != m_clockWithDate) {
+        m_clockText = formatTime(now, withDate);
+        m_clockTime = now;
+        m_clockWithDate = withDate;
+    }
+    if (m_clockText != m_lastClock) {
+        m_serial.sendTextCentered(m_clockText);
+        m_lastClock = m_clockText;
     }
 }
 
@@ -107,6 +113,7 @@ void StatusPoller::publishNowPlaying(int state, const QString& artist, const QSt
     m_output.setNowPlayingText(artist + QStringLiteral(" - ") + title);
     m_lastArtist = artist;
     m_lastTitle = title;
+    m_scrollText = title + kSeparator + title;
     if (state == wmppsPlaying) {
         m_serial.WriteCommByte(kCr);
         m_serial.WriteCommByte(kLf);
@@ -135,18 +142,15 @@ void StatusPoller::publishNowPlaying(int state, const QString& artist, const QSt
     }
 }
 
+// The line shown from pos is the title and the separator from pos on, with the
+// title again behind them when fewer than 19 characters are left.
 void StatusPoller::scrollTitle() {
-    static const QString kSeparator = QStringLiteral(" >>> ");
     const qsizetype length = m_lastTitle.size();
     const qsizetype pos = m_scrollTick / kTicksPerStep;
     if (pos > length + kSeparator.size() - 1) {
         m_scrollTick = 0;
     }
-    QString text = (m_lastTitle + kSeparator).mid(pos);
-    if (length - pos < kDisplayText) {
-        text += m_lastTitle;
-    }
     m_serial.WriteCommByte(kCr);
-    m_serial.sendText(text);
+    m_serial.sendText(QStringView(m_scrollText).mid(pos));
     ++m_scrollTick;
 }
