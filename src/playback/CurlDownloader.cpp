@@ -34,10 +34,7 @@ using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
 CurlDownloader::CurlDownloader(std::chrono::milliseconds connectTimeout,
                                std::chrono::milliseconds totalTimeout, std::int64_t maxBytes)
-    : m_connectTimeout(connectTimeout),
-      m_totalTimeout(totalTimeout),
-      m_maxBytes(maxBytes),
-      m_globalReady(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+    : m_connectTimeout(connectTimeout), m_totalTimeout(totalTimeout), m_maxBytes(maxBytes) {}
 
 CurlDownloader::~CurlDownloader() {
     if (m_globalReady) {
@@ -46,6 +43,10 @@ CurlDownloader::~CurlDownloader() {
 }
 
 bool CurlDownloader::download(const QString& url, const QString& path) {
+    if (!m_globalTried) {
+        m_globalTried = true;
+        m_globalReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    }
     if (!m_globalReady) {
         return false;
     }

@@ -30,5 +30,7 @@ private:
     std::chrono::milliseconds m_connectTimeout;
     std::chrono::milliseconds m_totalTimeout;
     std::int64_t m_maxBytes;
-    bool m_globalReady;
+    // libcurl's global set-up costs megabytes, so it waits for the first download.
+    bool m_globalTried = false;
+    bool m_globalReady = false;
 };
