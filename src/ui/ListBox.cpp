@@ -51,3 +51,8 @@ QString ListBox::GetText(int index) const {
 void ListBox::ResetContent() {
     m_widget->clear();
 }
+
+void ListBox::SetContent(const QStringList& texts) {
+    m_widget->clear();
+    m_widget->addItems(texts);
+}

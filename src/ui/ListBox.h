@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QListWidget;
 
@@ -26,6 +27,8 @@ public:
     int DeleteString(int index);
     QString GetText(int index) const;
     void ResetContent();
+    // Replaces every row by texts, in order, as one change of the box.
+    void SetContent(const QStringList& texts);
 
 private:
     QListWidget* m_widget;

@@ -23,12 +23,12 @@ bool isStation(const StationList& stations, int index) {
 }  // namespace
 
 void COrvantaDlg::updateStationList() {
-    while (m_listStations.GetCount() != 0) {
-        m_listStations.DeleteString(0);
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(m_stations.size()));
+    for (const Station& station : m_stations) {
+        names.append(station.name);
     }
-    for (std::size_t i = 0; i < m_stations.size(); ++i) {
-        m_listStations.InsertString(static_cast<int>(i), m_stations[i].name);
-    }
+    m_listStations.SetContent(names);
     m_listStations.SetCurSel(-1);
 }
 
