@@ -29,6 +29,12 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 std::optional<QString> takeCommandFile(std::chrono::system_clock::time_point now,
                                        const std::string& path) {
+    // Every tick asks, and the file is nearly always missing: a failed stat
+    // costs less than a failed open.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0 && errno == ENOENT) {
+        return std::nullopt;
+    }
     // Non-blocking, so a fifo of that name cannot stall the tick.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {

@@ -93,18 +93,33 @@ bool CSerial::WriteCommByte(unsigned char b) {
     return true;
 }
 
-void CSerial::writeCharacters(const QString& text) {
+std::ptrdiff_t CSerial::appendCharacters(QStringView text, std::uint8_t* out, std::ptrdiff_t at) {
     const qsizetype count = std::min<qsizetype>(text.size(), kMaxCharacters);
     for (qsizetype i = 0; i < count; ++i) {
-        WriteCommByte(static_cast<unsigned char>(text[i].unicode() & 0xFF));
+        out[at++] = static_cast<std::uint8_t>(text[i].unicode() & 0xFF);
+    }
+    return at;
+}
+
+// The scroller writes a line in every tick: one write for the line costs far
+// less than one per byte. Bytes the port does not take at once go the slow
+// way, with its waits and its stall rule.
+void CSerial::writeBytes(const std::uint8_t* bytes, std::ptrdiff_t count) {
+    std::ptrdiff_t taken = 0;
+    if (!m_stalled) {
+        taken = std::clamp<std::ptrdiff_t>(m_device.writeAvailable(bytes, count), 0, count);
+    }
+    for (std::ptrdiff_t i = taken; i < count; ++i) {
+        WriteCommByte(bytes[i]);
     }
 }
 
-bool CSerial::sendText(const QString& _text) {
+bool CSerial::sendText(QStringView _text) {
     if (!m_bOpened) {
         return false;
     }
-    writeCharacters(_text);
+    std::uint8_t line[kMaxCharacters];
+    writeBytes(line, appendCharacters(_text, line, 0));
     return true;
 }
 
@@ -112,14 +127,16 @@ bool CSerial::sendTextCentered(const QString& _text) {
     if (!m_bOpened) {
         return false;
     }
-    WriteCommByte(kCr);
+    std::uint8_t line[1 + kLineColumns / 2 + kMaxCharacters];
+    std::ptrdiff_t length = 0;
+    line[length++] = kCr;
     if (_text.size() < kMaxCharacters) {
         const qsizetype spaces = (kLineColumns - _text.size()) / 2;
         for (qsizetype i = 0; i < spaces; ++i) {
-            WriteCommByte(kSpace);
+            line[length++] = kSpace;
         }
     }
-    writeCharacters(_text);
+    writeBytes(line, appendCharacters(_text, line, length));
     return true;
 }
 

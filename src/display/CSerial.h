@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <cstdint>
 
 class SerialDevice;
 
@@ -25,7 +29,7 @@ public:
     // True in every case, also on a closed link, which writes nothing.
     bool WriteCommByte(unsigned char b);
     // At most 19 characters, no CR or LF; false on a closed link.
-    bool sendText(const QString& _text);
+    bool sendText(QStringView _text);
     // CR, then the text centred in 20 columns without reaching the 20th.
     bool sendTextCentered(const QString& _text);
     bool isOpen() const { return m_bOpened; }
@@ -44,7 +48,10 @@ public:
     static constexpr int kMaxCharacters = 19;
 
 private:
-    void writeCharacters(const QString& text);
+    // The bytes the port takes at once in one write, the rest one by one.
+    void writeBytes(const std::uint8_t* bytes, std::ptrdiff_t count);
+    // Appends the characters that fit to out, from at, and returns the new end.
+    static std::ptrdiff_t appendCharacters(QStringView text, std::uint8_t* out, std::ptrdiff_t at);
 
     SerialDevice& m_device;
     bool m_bOpened = false;

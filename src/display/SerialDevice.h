@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 // Line settings requested from a serial port. Keep leaves the port's current
@@ -37,4 +38,13 @@ public:
     virtual WriteResult writeByte(std::uint8_t byte, std::chrono::milliseconds wait) = 0;
     // Bytes still queued for the wire; negative when the port cannot tell.
     virtual int pendingOutput() = 0;
+    // Writes as many of the count bytes as the port takes at once, without
+    // waiting, and returns how many it took; negative when it refused. A
+    // device that does not override this takes none, and its caller goes on
+    // byte by byte.
+    virtual std::ptrdiff_t writeAvailable(const std::uint8_t* bytes, std::ptrdiff_t count) {
+        static_cast<void>(bytes);
+        static_cast<void>(count);
+        return 0;
+    }
 };

@@ -191,6 +191,22 @@ SerialDevice::WriteResult TermiosSerialDevice::writeByte(std::uint8_t byte,
     }
 }
 
+std::ptrdiff_t TermiosSerialDevice::writeAvailable(const std::uint8_t* bytes,
+                                                   std::ptrdiff_t count) {
+    if (!m_fd.valid()) {
+        return -1;
+    }
+    for (;;) {
+        const ssize_t written = ::write(m_fd.get(), bytes, static_cast<std::size_t>(count));
+        if (written >= 0) {
+            return written;
+        }
+        if (errno != EINTR) {
+            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+        }
+    }
+}
+
 int TermiosSerialDevice::pendingOutput() {
     int queued = 0;
     if (!m_fd.valid() || ::ioctl(m_fd.get(), TIOCOUTQ, &queued) != 0) {

@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -28,28 +30,70 @@ size_t writeBody(char* data, size_t size, size_t count, void* userData) {
     return size * count;
 }
 
-using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+// The libcurl functions used here, from the library loaded at first use.
+struct CurlApi {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_global_cleanup) globalCleanup = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+};
+
+template <typename Fn>
+bool resolve(void* library, const char* name, Fn* fn) {
+    *fn = reinterpret_cast<Fn>(dlsym(library, name));
+    return *fn != nullptr;
+}
+
+// Null when libcurl cannot be loaded. The library is never unloaded.
+const CurlApi* curlApi() {
+    static const CurlApi* const api = []() -> const CurlApi* {
+        static CurlApi loaded;
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            std::fprintf(stderr, "orvanta: %s\n", dlerror());
+            return nullptr;
+        }
+        const bool complete = resolve(library, "curl_global_init", &loaded.globalInit) &&
+                              resolve(library, "curl_global_cleanup", &loaded.globalCleanup) &&
+                              resolve(library, "curl_easy_init", &loaded.easyInit) &&
+                              resolve(library, "curl_easy_cleanup", &loaded.easyCleanup) &&
+                              resolve(library, "curl_easy_setopt", &loaded.easySetopt) &&
+                              resolve(library, "curl_easy_perform", &loaded.easyPerform);
+        return complete ? &loaded : nullptr;
+    }();
+    return api;
+}
+
+struct EasyCleanup {
+    void operator()(CURL* handle) const { curlApi()->easyCleanup(handle); }
+};
+using CurlHandle = std::unique_ptr<CURL, EasyCleanup>;
 
 }  // namespace
 
 CurlDownloader::CurlDownloader(std::chrono::milliseconds connectTimeout,
                                std::chrono::milliseconds totalTimeout, std::int64_t maxBytes)
-    : m_connectTimeout(connectTimeout),
-      m_totalTimeout(totalTimeout),
-      m_maxBytes(maxBytes),
-      m_globalReady(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+    : m_connectTimeout(connectTimeout), m_totalTimeout(totalTimeout), m_maxBytes(maxBytes) {}
 
 CurlDownloader::~CurlDownloader() {
     if (m_globalReady) {
-        curl_global_cleanup();
+        curlApi()->globalCleanup();
     }
 }
 
 bool CurlDownloader::download(const QString& url, const QString& path) {
+    if (!m_globalTried) {
+        m_globalTried = true;
+        const CurlApi* api = curlApi();
+        m_globalReady = api != nullptr && api->globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    }
     if (!m_globalReady) {
         return false;
     }
-    CurlHandle curl(curl_easy_init(), &curl_easy_cleanup);
+    const CurlApi& api = *curlApi();
+    CurlHandle curl(api.easyInit());
     if (!curl) {
         return false;
     }
@@ -61,28 +105,28 @@ bool CurlDownloader::download(const QString& url, const QString& path) {
     const QByteArray address = url.toUtf8();
     CURL* handle = curl.get();
     const bool configured =
-        curl_easy_setopt(handle, CURLOPT_URL, address.constData()) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp,file") == CURLE_OK &&
+        api.easySetopt(handle, CURLOPT_URL, address.constData()) == CURLE_OK &&
+        api.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp,file") == CURLE_OK &&
         // A remote server must not turn a request into a read of a local file.
-        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp") == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                         static_cast<long>(m_connectTimeout.count())) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(m_totalTimeout.count())) ==
+        api.easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp") == CURLE_OK &&
+        api.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+        api.easySetopt(handle, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
+        api.easySetopt(handle, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
+        api.easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                       static_cast<long>(m_connectTimeout.count())) == CURLE_OK &&
+        api.easySetopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(m_totalTimeout.count())) ==
             CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBytes)) ==
+        api.easySetopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBytes)) ==
             CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_USERAGENT, "Orvanta/1.0") == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &writeBody) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+        api.easySetopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        api.easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
+        api.easySetopt(handle, CURLOPT_USERAGENT, "Orvanta/1.0") == CURLE_OK &&
+        api.easySetopt(handle, CURLOPT_WRITEFUNCTION, &writeBody) == CURLE_OK &&
+        api.easySetopt(handle, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
     if (!configured) {
         return false;
     }
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = api.easyPerform(handle);
     const bool flushed = file.flush();
     file.close();
     return result == CURLE_OK && flushed && file.error() == QFileDevice::NoError;

@@ -10,6 +10,8 @@
 // a download past any of its bounds: the time to connect, the time for the
 // whole download and the size of the body. The bounds keep a stream's own
 // address, which never ends, from holding the window forever.
+// libcurl, and the TLS libraries under it, cost megabytes from the moment
+// they are loaded, so they are loaded at the first download and stay.
 // Lives on the user-interface thread; download() blocks it.
 class CurlDownloader final : public Downloader {
 public:
@@ -30,5 +32,6 @@ private:
     std::chrono::milliseconds m_connectTimeout;
     std::chrono::milliseconds m_totalTimeout;
     std::int64_t m_maxBytes;
-    bool m_globalReady;
+    bool m_globalTried = false;
+    bool m_globalReady = false;
 };

@@ -39,18 +39,34 @@ bool tagText(const GstTagList* tags, const char* tag, QString* text) {
     return true;
 }
 
+bool hasElement(const char* name) {
+    GstElementFactory* factory = gst_element_factory_find(name);
+    if (factory == nullptr) {
+        return false;
+    }
+    gst_object_unref(factory);
+    return true;
+}
+
+GstElementHandle makeElement(const char* factory) {
+    GstElementHandle element(gst_element_factory_make(factory, nullptr));
+    if (element) {
+        gst_object_ref_sink(element.get());
+    }
+    return element;
+}
+
+// The sink ORVANTA_AUDIO_SINK describes, or null for autoaudiosink; sets
+// *error when the one asked for cannot be had.
 GstElementHandle makeAudioSink(QString* error) {
     const QByteArray description = qgetenv("ORVANTA_AUDIO_SINK");
     if (description.isEmpty()) {
-        GstElementHandle sink(gst_element_factory_make("autoaudiosink", nullptr));
-        if (!sink) {
+        if (!hasElement("autoaudiosink")) {
             *error =
                 tr("The GStreamer element \"autoaudiosink\" is missing "
                    "(package gstreamer1.0-plugins-good).");
-            return {};
         }
-        gst_object_ref_sink(sink.get());
-        return sink;
+        return {};
     }
     g_autoptr(GError) parseError = nullptr;
     GstElementHandle sink(
@@ -67,19 +83,35 @@ GstElementHandle makeAudioSink(QString* error) {
 
 }  // namespace
 
-GstPlayer::GstPlayer(GstElementHandle playbin, GstElementHandle audioSink)
-    : m_playbin(std::move(playbin)), m_bus(gst_element_get_bus(m_playbin.get())) {
-    guint flags = 0;
-    g_object_get(m_playbin.get(), "flags", &flags, nullptr);
-    g_object_set(m_playbin.get(), "flags", flags & ~(kPlayFlagVideo | kPlayFlagText), "audio-sink",
-                 audioSink.get(), nullptr);
-}
+GstPlayer::GstPlayer(GstElementHandle audioSink) : m_audioSink(std::move(audioSink)) {}
 
 GstPlayer::~GstPlayer() {
-    gst_element_set_state(m_playbin.get(), GST_STATE_NULL);
+    if (m_playbin) {
+        gst_element_set_state(m_playbin.get(), GST_STATE_NULL);
+    }
+}
+
+bool GstPlayer::buildPipeline() {
+    if (m_playbin) {
+        return true;
+    }
+    GstElementHandle playbin = makeElement("playbin");
+    GstElementHandle sink = m_audioSink ? std::move(m_audioSink) : makeElement("autoaudiosink");
+    if (!playbin || !sink) {
+        m_audioSink = std::move(sink);
+        return false;
+    }
+    guint flags = 0;
+    g_object_get(playbin.get(), "flags", &flags, nullptr);
+    g_object_set(playbin.get(), "flags", flags & ~(kPlayFlagVideo | kPlayFlagText), "audio-sink",
+                 sink.get(), "volume", m_volume, nullptr);
+    m_bus.reset(gst_element_get_bus(playbin.get()));
+    m_playbin = std::move(playbin);
+    return true;
 }
 
 void GstPlayer::setUrl(const QString& url) {
+    buildPipeline();
     settle(GST_STATE_READY);
     m_uri = url.toUtf8();
     m_loaded = true;
@@ -91,6 +123,9 @@ void GstPlayer::setUrl(const QString& url) {
 void GstPlayer::play() {
     if (!m_loaded) {
         throw PlayerError(tr("No stream is loaded."));
+    }
+    if (!buildPipeline()) {
+        throw PlayerError(tr("The player could not be built."));
     }
     drainBus();
     if (isRunning()) {
@@ -176,11 +211,16 @@ std::unique_ptr<MediaItem> GstPlayer::currentMedia() {
 }
 
 void GstPlayer::setVolume(int volume) {
-    const double linear = std::clamp(volume, 0, 100) / 100.0;
-    g_object_set(m_playbin.get(), "volume", linear, nullptr);
+    m_volume = std::clamp(volume, 0, 100) / 100.0;
+    if (m_playbin) {
+        g_object_set(m_playbin.get(), "volume", m_volume, nullptr);
+    }
 }
 
 double GstPlayer::outputVolume() const {
+    if (!m_playbin) {
+        return m_volume;
+    }
     double linear = 0.0;
     g_object_get(m_playbin.get(), "volume", &linear, nullptr);
     return linear;
@@ -191,6 +231,9 @@ bool GstPlayer::isRunning() const {
 }
 
 void GstPlayer::drainBus() {
+    if (!m_bus) {
+        return;
+    }
     while (GstMessageHandle message{gst_bus_pop(m_bus.get())}) {
         handleMessage(message.get());
     }
@@ -291,6 +334,9 @@ void GstPlayer::onTags(GstMessage* message) {
 }
 
 bool GstPlayer::settle(int gstState) {
+    if (!m_playbin) {
+        return true;
+    }
     const GstStateChangeReturn result =
         gst_element_set_state(m_playbin.get(), static_cast<GstState>(gstState));
     gst_bus_set_flushing(m_bus.get(), TRUE);
@@ -309,17 +355,16 @@ std::unique_ptr<MediaPlayer> createGstPlayer(QString* error) {
                      .arg(initError ? QString::fromUtf8(initError->message) : QString());
         return nullptr;
     }
-    GstElementHandle playbin(gst_element_factory_make("playbin", nullptr));
-    if (!playbin) {
+    if (!hasElement("playbin")) {
         *error =
             tr("The GStreamer element \"playbin\" is missing "
                "(package gstreamer1.0-plugins-base).");
         return nullptr;
     }
-    gst_object_ref_sink(playbin.get());
+    error->clear();
     GstElementHandle sink = makeAudioSink(error);
-    if (!sink) {
+    if (!error->isEmpty()) {
         return nullptr;
     }
-    return std::make_unique<GstPlayer>(std::move(playbin), std::move(sink));
+    return std::make_unique<GstPlayer>(std::move(sink));
 }

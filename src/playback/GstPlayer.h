@@ -15,11 +15,13 @@
 // No GLib main loop serves the pipeline: playState(), isOnline() and
 // currentMedia() first drain its bus, so the reported state moves only inside
 // those calls and a caller polling them sees every state in order. A stream
-// that fails or ends leaves the pipeline in READY, holding no connection.
-// Lives on the user-interface thread.
+// that fails or ends leaves the pipeline in READY, holding no connection. The
+// pipeline is built at the first setUrl(), so that a program that never plays
+// pays nothing for it. Lives on the user-interface thread.
 class GstPlayer final : public MediaPlayer {
 public:
-    GstPlayer(GstElementHandle playbin, GstElementHandle audioSink);
+    // A null audioSink means autoaudiosink, made with the pipeline.
+    explicit GstPlayer(GstElementHandle audioSink);
     ~GstPlayer() override;
     GstPlayer(const GstPlayer&) = delete;
     GstPlayer& operator=(const GstPlayer&) = delete;
@@ -39,6 +41,8 @@ public:
 private:
     enum class Phase { Empty, Loaded, Stopped, Connecting, Buffering, Playing, Ended, Failed };
 
+    // False when playbin or the audio sink cannot be made.
+    bool buildPipeline();
     bool isRunning() const;
     void drainBus();
     void handleMessage(GstMessage* message);
@@ -53,7 +57,9 @@ private:
     bool settle(int gstState);
 
     GstElementHandle m_playbin;
+    GstElementHandle m_audioSink;
     GstBusHandle m_bus;
+    double m_volume = 1.0;
     Phase m_phase = Phase::Empty;
     QByteArray m_uri;
     bool m_loaded = false;

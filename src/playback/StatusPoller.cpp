@@ -11,6 +11,7 @@ namespace {
 constexpr unsigned char kCr = 13;
 constexpr int kTicksPerStep = 7;
 constexpr unsigned kBalloonSeconds = 10;
+constexpr QLatin1String kSeparator(" >>> ");
 
 // The state text written on entering a state; null for the states that keep
 // the text they found.
@@ -92,16 +93,23 @@ void StatusPoller::enterState(int state) {
 
 void StatusPoller::showClock() {
     m_serial.WriteCommByte(kCr);
-    const QString clock = formatTime(m_clock.now(), m_options.dateWithTime);
-    if (clock != m_lastClock) {
-        m_serial.sendTextCentered(clock);
-        m_lastClock = clock;
+    const std::int64_t now = m_clock.now();
+    const bool withDate = m_options.dateWithTime;
+    if (m_clockText.isEmpty() || now != m_clockTime || withDate != m_clockWithDate) {
+        m_clockText = formatTime(now, withDate);
+        m_clockTime = now;
+        m_clockWithDate = withDate;
+    }
+    if (m_clockText != m_lastClock) {
+        m_serial.sendTextCentered(m_clockText);
+        m_lastClock = m_clockText;
     }
 }
 
 void StatusPoller::publishNowPlaying(int state, const QString& artist, const QString& title) {
     m_lastArtist = artist;
     m_lastTitle = title;
+    m_scrollText = title + kSeparator + title;
     m_output.setNowPlayingText(artist + QStringLiteral(" - ") + title);
     if (state == wmppsPlaying) {
         m_serial.sendNewLine();
@@ -127,18 +135,15 @@ void StatusPoller::publishNowPlaying(int state, const QString& artist, const QSt
     }
 }
 
+// The line shown from pos is the title and the separator from pos on, with the
+// title again behind them when fewer than 19 characters are left.
 void StatusPoller::scrollTitle() {
-    static const QString kSeparator = QStringLiteral(" >>> ");
     const qsizetype length = m_lastTitle.size();
     const qsizetype pos = m_scrollTick / kTicksPerStep;
     if (pos > length + kSeparator.size() - 1) {
         m_scrollTick = 0;
     }
-    QString text = (m_lastTitle + kSeparator).mid(pos);
-    if (length - pos < CSerial::kMaxCharacters) {
-        text += m_lastTitle;
-    }
     m_serial.WriteCommByte(kCr);
-    m_serial.sendText(text);
+    m_serial.sendText(QStringView(m_scrollText).mid(pos));
     ++m_scrollTick;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 class CSerial;
@@ -66,5 +67,11 @@ private:
     QString m_lastArtist;
     QString m_lastTitle;
     QString m_lastClock;
+    // The clock text of m_clockTime, so that a tick in the same second formats nothing.
+    std::int64_t m_clockTime = 0;
+    bool m_clockWithDate = false;
+    QString m_clockText;
     int m_scrollTick = 0;
+    // m_lastTitle, the separator and m_lastTitle again: every scroll position's line.
+    QString m_scrollText;
 };

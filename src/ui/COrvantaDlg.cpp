@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <cstdio>
@@ -109,7 +110,9 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     }
 
     m_timer.setInterval(kTimerPeriodMs);
-    connect(&m_timer, &QTimer::timeout, this, &COrvantaDlg::queueTick);
+    connect(&m_timer, &QTimer::timeout, this, &COrvantaDlg::timerTick);
+    m_standInTimer.setInterval(kTimerPeriodMs);
+    connect(&m_standInTimer, &QTimer::timeout, this, &COrvantaDlg::queueTick);
     connect(&platform.power, &PowerEvents::powerBroadcast, this,
             [this](unsigned event) { OnPowerBroadcast(event); });
 }
@@ -175,9 +178,16 @@ void COrvantaDlg::postCommand(int id) {
 }
 
 // Qt never fires a timer again while its own handler runs, but message boxes
-// opened by a tick must see further ticks. So the timer only queues a tick,
-// at most one at a time, and the tick runs from the event queue, where nested
-// event loops pick it up too.
+// opened by a tick must see further ticks. Only a command opens boxes in a
+// tick, so the timer runs the tick directly, and while a command is carried
+// out a second timer takes over: it only queues a tick, at most one at a
+// time, which nested event loops of any depth pick up from the event queue.
+void COrvantaDlg::timerTick() {
+    if (m_running && m_commandDepth == 0) {
+        OnTimer(0);
+    }
+}
+
 void COrvantaDlg::queueTick() {
     if (m_tickPending || !m_running) {
         return;
@@ -213,6 +223,14 @@ void COrvantaDlg::takeCommand(CommandChannel channel) {
 
 void COrvantaDlg::runCommand(OrvantaCommand command) {
     const DepthScope nested(m_commandDepth);
+    if (m_commandDepth == 1) {
+        m_standInTimer.start();
+    }
+    const auto stopStandIn = qScopeGuard([this] {
+        if (m_commandDepth == 1) {
+            m_standInTimer.stop();
+        }
+    });
     guarded([this, command] {
         switch (command) {
             case kCommandStop:
@@ -287,6 +305,7 @@ void COrvantaDlg::endDialog(int result) {
     m_running = false;
     m_result = result;
     m_timer.stop();
+    m_standInTimer.stop();
     hide();
     Q_EMIT ended(result);
 }

@@ -145,6 +145,7 @@ private:
     void playlistFailed() override;
 
     void DoDataExchange();
+    void timerTick();
     void queueTick();
     void takeCommand(CommandChannel channel);
     void runCommand(OrvantaCommand command);
@@ -179,6 +180,8 @@ private:
     bool m_startMinimized = false;
     StatusPoller m_poller;
     QTimer m_timer;
+    // Queues ticks while a command is carried out, so that boxes it opens see them.
+    QTimer m_standInTimer;
     bool m_tickPending = false;
     int m_commandDepth = 0;
     bool m_running = true;

@@ -13,13 +13,12 @@
 #include <optional>
 
 void COrvantaDlg::updateStationList() {
-    while (m_listStations.GetCount() != 0) {
-        m_listStations.DeleteString(0);
+    QStringList names;
+    names.reserve(m_stations.count());
+    for (const Station& station : m_stations.stations()) {
+        names.append(station.name);
     }
-    const Stations& stations = m_stations.stations();
-    for (std::size_t i = 0; i < stations.size(); ++i) {
-        m_listStations.InsertString(static_cast<int>(i), stations[i].name);
-    }
+    m_listStations.SetContent(names);
     m_listStations.SetCurSel(-1);
 }
 

@@ -57,6 +57,9 @@ QWidget* makeControl(const ControlSpec& item, QWidget* parent) {
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setSortingEnabled(false);
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // Measuring every row at once would hold up the timer for seconds
+        // with a hundred thousand stations; batches let ticks run between.
+        list->setLayoutMode(QListView::Batched);
         return list;
     }
     if (item.className == QLatin1String("ComboBox")) {

@@ -47,3 +47,8 @@ QString ListBox::GetText(int index) const {
     const QListWidgetItem* item = m_widget->item(index);
     return item ? item->text() : QString();
 }
+
+void ListBox::SetContent(const QStringList& texts) {
+    m_widget->clear();
+    m_widget->addItems(texts);
+}

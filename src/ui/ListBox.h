@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QListWidget;
 
@@ -25,6 +26,8 @@ public:
     // Returns the remaining count, or -1 when there is no such row.
     int DeleteString(int index);
     QString GetText(int index) const;
+    // Replaces every row by texts, in order, as one change of the box.
+    void SetContent(const QStringList& texts);
 
 private:
     QListWidget* m_widget;

@@ -1,5 +1,7 @@
 #include "fakes/FakeSerialDevice.h"
 
+#include <algorithm>
+
 bool FakeSerialDevice::open(const QString& name, const LineSettings& requested) {
     ++openCalls;
     portName = name;
@@ -25,6 +27,19 @@ SerialDevice::WriteResult FakeSerialDevice::writeByte(std::uint8_t byte,
     }
     bytes.append(static_cast<char>(byte));
     return WriteResult::Written;
+}
+
+std::ptrdiff_t FakeSerialDevice::writeAvailable(const std::uint8_t* data, std::ptrdiff_t count) {
+    ++bulkCalls;
+    if (!isOpen || failWrites) {
+        return -1;
+    }
+    if (m_stalled) {
+        return 0;
+    }
+    const std::ptrdiff_t taken = std::min<std::ptrdiff_t>(count, takeAtOnce);
+    bytes.append(reinterpret_cast<const char*>(data), taken);
+    return taken;
 }
 
 int FakeSerialDevice::pendingOutput() {

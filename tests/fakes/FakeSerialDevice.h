@@ -18,6 +18,7 @@ public:
     void close() override;
     WriteResult writeByte(std::uint8_t byte, std::chrono::milliseconds wait) override;
     int pendingOutput() override;
+    std::ptrdiff_t writeAvailable(const std::uint8_t* bytes, std::ptrdiff_t count) override;
 
     void stall() { m_stalled = true; }
     void drain() { m_stalled = false; }
@@ -26,6 +27,7 @@ public:
     bool failOpen = false;
     bool failWrites = false;
     bool queueUnknown = false;  // pendingOutput() cannot tell
+    int takeAtOnce = 0;         // bytes writeAvailable() takes a call
 
     // Record.
     bool isOpen = false;
@@ -35,6 +37,7 @@ public:
     LineSettings settings;  // of the last open
     QByteArray bytes;       // every byte taken, across opens
     int writeCalls = 0;     // every writeByte, taken or not
+    int bulkCalls = 0;      // every writeAvailable
     std::vector<std::chrono::milliseconds> waits;
     int pendingQueries = 0;
 

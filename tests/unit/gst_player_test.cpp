@@ -246,6 +246,13 @@ TEST_F(GstPlayerTest, VolumeIsClampedToFullScale) {
         gst->setVolume(c.volume);
         EXPECT_DOUBLE_EQ(gst->outputVolume(), c.linear) << "volume " << c.volume;
     }
+
+    // The pipeline is built with the first stream; a volume set before holds for it.
+    gst->setVolume(37);
+    gst->setUrl(fileUrl(QStringLiteral("tagged.ogg")));
+    EXPECT_DOUBLE_EQ(gst->outputVolume(), 0.37);
+    gst->setVolume(5);
+    EXPECT_DOUBLE_EQ(gst->outputVolume(), 0.05);
 }
 
 TEST_F(GstPlayerTest, HttpStreamPlaysWithArtistAndTitle) {

@@ -379,6 +379,40 @@ TEST(StalledDisplay, GivesUpAByteThenDropsBytesUntilItDrains) {
     EXPECT_EQ(fake.bytes, QByteArray("okbacky")) << "a reopened link starts afresh";
 }
 
+// A line goes out in one write as far as the port takes it; the rest follows
+// byte by byte with the waits and the stall rule of single bytes.
+TEST(LineWrites, WhatThePortDoesNotTakeAtOnceFollowsByteByByte) {
+    for (const int takeAtOnce : {0, 1, 7, 22, 23, 64}) {
+        SCOPED_TRACE(takeAtOnce);
+        FakeSerialDevice fake;
+        fake.takeAtOnce = takeAtOnce;
+        CSerial link(fake);
+        ASSERT_TRUE(link.Open(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("9600"),
+                              QStringLiteral("8"), QStringLiteral("1"), QStringLiteral("n")));
+        link.sendTextCentered(QStringLiteral("Lanterns on the Northern Canal"));
+        EXPECT_EQ(fake.bytes, "\rLanterns on the Nor");
+        fake.bytes.clear();
+        fake.writeCalls = 0;
+        link.sendTextCentered(QStringLiteral("Slow Orbit ~ 14 c"));
+        EXPECT_EQ(fake.bytes, "\r Slow Orbit ~ 14 c");
+        EXPECT_EQ(fake.writeCalls, std::max(0, 19 - takeAtOnce));
+    }
+
+    FakeSerialDevice stalling;
+    stalling.takeAtOnce = 4;
+    CSerial link(stalling);
+    ASSERT_TRUE(link.Open(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("9600"),
+                          QStringLiteral("8"), QStringLiteral("1"), QStringLiteral("n")));
+    link.sendText(QStringLiteral("ok"));
+    stalling.stall();
+    link.sendText(QStringLiteral("scrolling title"));
+    EXPECT_EQ(stalling.bytes, QByteArray("ok"));
+    EXPECT_EQ(stalling.writeCalls, 1) << "only the first byte after the stall may wait";
+    stalling.drain();
+    link.sendText(QStringLiteral("back again"));
+    EXPECT_EQ(stalling.bytes, QByteArray("okback again"));
+}
+
 TEST(StalledDisplay, PortThatCannotTellItsQueueIsWrittenAgain) {
     FakeSerialDevice fake;
     CSerial link(fake);
