@@ -67,6 +67,6 @@ INSTANTIATE_TEST_SUITE_P(
         AsxCase{"EmptyHrefSkipped", "<asx><entry><ref href=\"\"/></entry></asx>", {}},
         AsxCase{"NotAsx", "[playlist]\nFile1=http://a.example/1\n", {}},
         AsxCase{"EmptyFile", "", {}}),
-    [](const ::testing::TestParamInfo<AsxCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AsxCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

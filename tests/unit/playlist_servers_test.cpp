@@ -46,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                      AddressKind::Pls,
                      "[playlist]\nFile1= relative \nfile2=x\nFile2=http://a.example/s\n",
                      {QStringLiteral(" relative "), QStringLiteral("http://a.example/s")}}),
-    [](const ::testing::TestParamInfo<DispatchCase>& info) {
-        return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<DispatchCase>& param) {
+        return std::string(param.param.name);
     });
 
 }  // namespace

@@ -76,6 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
         XspfCase{"NoTrackList", kHead + "</playlist>", {}},
         XspfCase{"NotXml", "[playlist]\nFile1=http://a.example/1\n", {}},
         XspfCase{"EmptyFile", "", {}}),
-    [](const ::testing::TestParamInfo<XspfCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<XspfCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
