@@ -81,6 +81,13 @@ ReconnectPolicy::Action ReconnectPolicy::resume() {
     return connect(m_server, m_mode == Mode::Connecting ? Mode::Connecting : Mode::Retrying);
 }
 
+bool ReconnectPolicy::recovering() const {
+    if (!m_inDrop || m_mode == Mode::Idle) {
+        return false;
+    }
+    return m_mode != Mode::Playing || m_clock.now() - m_playingSince < kSettled;
+}
+
 std::optional<std::chrono::milliseconds> ReconnectPolicy::untilRetry() const {
     if (m_mode != Mode::Waiting) {
         return std::nullopt;

@@ -64,6 +64,9 @@ public:
 
     bool wanted() const { return m_mode != Mode::Idle; }
     bool retryPending() const { return m_mode == Mode::Waiting; }
+    // A stream that played has dropped and has not yet played again for the
+    // settling time.
+    bool recovering() const;
     // The time left until the pending retry; nullopt when none is pending.
     std::optional<std::chrono::milliseconds> untilRetry() const;
     // The server connected last or to be retried; -1 when idle.

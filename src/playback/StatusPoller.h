@@ -41,6 +41,8 @@ public:
 
     // One tick. Throws PlayerError when the player fails.
     void poll();
+    // One tick with the player's state already read for it.
+    void poll(int state);
     void setLastState(int state) { m_lastState = state; }
 
     int lastState() const { return m_lastState; }
@@ -63,5 +65,8 @@ private:
     QString m_lastArtist;
     QString m_lastTitle;
     QString m_lastClock;
+    // The titles of the last "Now playing:" balloon.
+    QString m_balloonArtist;
+    QString m_balloonTitle;
     int m_scrollTick = 0;
 };

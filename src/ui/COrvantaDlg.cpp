@@ -110,8 +110,9 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
 
     m_timer.setInterval(kTimerPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, &COrvantaDlg::queueTick);
-    connect(&platform.power, &PowerEvents::powerBroadcast, this,
-            [this](unsigned event) { OnPowerBroadcast(event); });
+    connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {
+        m_tuner.gate().runWhenIdle([this, event] { OnPowerBroadcast(event); });
+    });
 }
 
 COrvantaDlg::~COrvantaDlg() {
@@ -162,7 +163,10 @@ bool COrvantaDlg::OnInitDialog() {
 bool COrvantaDlg::dispatch(Notification code, int id) {
     for (const MessageEntry& entry : messageMap()) {
         if (entry.code == code && entry.id == id) {
-            guarded([this, &entry] { (this->*entry.handler)(); });
+            // What arrives while a download is awaited runs after it.
+            const Handler handler = entry.handler;
+            m_tuner.gate().runWhenIdle(
+                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
             return true;
         }
     }
@@ -186,10 +190,13 @@ void COrvantaDlg::queueTick() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            m_tickPending = false;
-            if (m_running) {
-                OnTimer(0);
-            }
+            // A tick that comes while a download is awaited waits for its end.
+            m_tuner.gate().runWhenIdle([this] {
+                m_tickPending = false;
+                if (m_running) {
+                    OnTimer(0);
+                }
+            });
         },
         Qt::QueuedConnection);
 }
@@ -197,7 +204,13 @@ void COrvantaDlg::queueTick() {
 void COrvantaDlg::OnTimer(unsigned nIDEvent) {
     takeCommand(CommandChannel::SharedSlot);
     if (nIDEvent == 0) {
-        guarded([this] { m_poller.poll(); });
+        // The player's state is read once: the tuner fails over or reconnects
+        // from it, and the poller publishes it.
+        guarded([this] {
+            const int state = m_platform.player.playState();
+            guarded([this, state] { m_tuner.tick(state); });
+            m_poller.poll(state);
+        });
     }
     takeCommand(CommandChannel::CommandFile);
 }
@@ -261,6 +274,7 @@ void COrvantaDlg::OnBnClickedOk() {
 
 void COrvantaDlg::quit() {
     saveSettingsToFile();
+    m_tuner.cancelRetries();
     m_serial.sendClosingLineFeeds();
     m_serial.Close();
     endDialog(IDOK);
@@ -268,16 +282,20 @@ void COrvantaDlg::quit() {
 
 void COrvantaDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (m_running) {
-        guarded([this] { OnClose(); });
-    }
+    m_tuner.gate().runWhenIdle([this] {
+        if (m_running) {
+            guarded([this] { OnClose(); });
+        }
+    });
 }
 
 // Escape: the dialog ends without the quit sequence.
 void COrvantaDlg::reject() {
-    if (m_running) {
-        endDialog(IDCANCEL);
-    }
+    m_tuner.gate().runWhenIdle([this] {
+        if (m_running) {
+            endDialog(IDCANCEL);
+        }
+    });
 }
 
 void COrvantaDlg::endDialog(int result) {
@@ -292,9 +310,11 @@ unsigned COrvantaDlg::OnPowerBroadcast(unsigned nPowerEvent) {
     if (nPowerEvent == PowerEvents::PBT_APMSUSPEND) {
         m_serial.sendClosingLineFeeds();
         m_serial.Close();
+        m_tuner.suspend();
         m_platform.power.suspendHandled();
     } else if (nPowerEvent == PowerEvents::PBT_APMRESUMESUSPEND) {
         OpenSerialPort();
+        guarded([this] { m_tuner.resume(); });
     }
     return 1;
 }
