@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
+
+#include <utility>
 
 #include <memory>
 
@@ -105,12 +108,30 @@ private:
     bool m_playing = false;
 };
 
+namespace dp = displayProtocol;
+
+// Starts the program in sandbox with one station at address, playing.
+QProcess& startPlaying(E2eSandbox& sandbox, const QString& address) {
+    EXPECT_TRUE(
+        sandbox.writeFile(QStringLiteral("Stations.settings"),
+                          E2eSandbox::stationsBytes({{QStringLiteral("Station"), address}})));
+    EXPECT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
+                                  E2eSandbox::settingsBytes(0, true, true)));
+    QProcess& process = sandbox.start();
+    EXPECT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+    return process;
+}
+
+bool showsATitle(E2eSandbox& sandbox, qsizetype mark, const QStringList& titles) {
+    return sandbox.waitForDisplay(
+        mark, [&](const QByteArray& bytes) { return dp::trackShown(bytes, titles).has_value(); },
+        kE2ePlayMs);
+}
+
 struct AddressCase {
     const char* name;
-    const char* key;  // the address in station.env
-    AddressKind kind;
-    int playingServer;   // the server that ends up playing
-    const char* titles;  // the titles the stream carries; null: none to wait for
+    const char* key;     // the address in station.env
+    const char* titles;  // the titles the stream carries
 };
 
 void PrintTo(const AddressCase& c, std::ostream* os) {
@@ -119,66 +140,85 @@ void PrintTo(const AddressCase& c, std::ostream* os) {
 
 class StationAddressesTest : public ::testing::TestWithParam<AddressCase> {};
 
-TEST_P(StationAddressesTest, PlaysWhatTheAddressTurnsOutToBe) {
+// The program, started on a station of each kind, plays it: its titles reach
+// the display. A dead first server or a pipe as the first entry of a local
+// playlist is passed over without freezing the program.
+TEST_P(StationAddressesTest, TheProgramPlaysWhatTheAddressTurnsOutToBe) {
     const AddressCase& c = GetParam();
     LocalStation& station = LocalStation::shared();
     ASSERT_EQ(station.error(), QString());
-    Listener listener;
-    ASSERT_EQ(listener.error(), QString());
-    const QStringList titles =
-        c.titles ? station.titles(QString::fromLatin1(c.titles)) : QStringList();
+    E2eSandbox sandbox;
+    ASSERT_EQ(sandbox.error(), QString());
+    QProcess& process = startPlaying(sandbox, station.value(QString::fromLatin1(c.key)));
+    ASSERT_FALSE(HasFailure());
 
-    ASSERT_TRUE(listener.play(station.value(QString::fromLatin1(c.key))))
-        << listener.resolved().failure.toStdString();
-    EXPECT_EQ(listener.resolved().kind, c.kind);
-
-    EXPECT_TRUE(listener.tickUntil([&] { return listener.playingWithTitle(titles); }))
-        << "state " << listener.player().playState() << ", title "
-        << listener.nowPlaying().toStdString();
-    EXPECT_EQ(listener.server(), c.playingServer);
-    listener.player().stop();
+    EXPECT_TRUE(showsATitle(sandbox, 0, station.titles(QString::fromLatin1(c.titles))))
+        << dp::readable(sandbox.display().bytes());
+    EXPECT_EQ(process.state(), QProcess::Running);
+    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("command"), "STOP\r\n"));
+    EXPECT_TRUE(sandbox.waitFor(
+        [&] { return !QFile::exists(sandbox.workPath(QStringLiteral("command"))); }, kE2eStartMs))
+        << "the program no longer takes commands";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, StationAddressesTest,
-    ::testing::Values(
-        AddressCase{"DirectStream", "STREAM_MP3", AddressKind::Stream, 0, "MP3_TITLES"},
-        AddressCase{"M3u", "M3U_MP3", AddressKind::M3u, 0, "MP3_TITLES"},
-        AddressCase{"Xspf", "XSPF_OGG", AddressKind::Xspf, 0, "OGG_TITLES"},
-        AddressCase{"Asx", "ASX_MP3", AddressKind::Asx, 0, "MP3_TITLES"},
-        AddressCase{"PlsWithDeadFirstServer", "PLS_DEAD_FIRST", AddressKind::Pls, 1, "MP3_TITLES"},
-        AddressCase{"Hls", "HLS_STREAM", AddressKind::Hls, 0, nullptr},
-        AddressCase{"LocalPlaylistWithAPipeFirst", "LOCAL_FIFO_FIRST", AddressKind::M3u, 1,
-                    "MP3_TITLES"}),
+    ::testing::Values(AddressCase{"DirectStream", "STREAM_MP3", "MP3_TITLES"},
+                      AddressCase{"M3u", "M3U_MP3", "MP3_TITLES"},
+                      AddressCase{"Xspf", "XSPF_OGG", "OGG_TITLES"},
+                      AddressCase{"Asx", "ASX_MP3", "MP3_TITLES"},
+                      AddressCase{"PlsWithDeadFirstServer", "PLS_DEAD_FIRST", "MP3_TITLES"},
+                      AddressCase{"LocalPlaylistWithAPipeFirst", "LOCAL_FIFO_FIRST", "MP3_TITLES"}),
     [](const ::testing::TestParamInfo<AddressCase>& param) {
         return std::string(param.param.name);
     });
 
-// A station of its own: its source goes away for a while.
-TEST(StationSourceTest, PlaybackComesBackAfterTheSourceReturns) {
-    LocalStation station;
+// An HLS stream carries no titles for the display to show, so it is played
+// through the playback parts, the way the tuner plays it.
+TEST(HlsAddressTest, PlaysAsItsOwnServer) {
+    LocalStation& station = LocalStation::shared();
     ASSERT_EQ(station.error(), QString());
     Listener listener;
     ASSERT_EQ(listener.error(), QString());
-    const QStringList titles = station.titles(QStringLiteral("MP3_TITLES"));
-    ASSERT_TRUE(listener.play(station.value(QStringLiteral("M3U_MP3"))));
-    ASSERT_TRUE(listener.tickUntil([&] { return listener.playingWithTitle(titles); }));
+    ASSERT_TRUE(listener.play(station.value(QStringLiteral("HLS_STREAM"))))
+        << listener.resolved().failure.toStdString();
+    EXPECT_EQ(listener.resolved().kind, AddressKind::Hls);
+    EXPECT_TRUE(listener.tickUntil([&] { return listener.playingWithTitle({}); }))
+        << "state " << listener.player().playState();
+    EXPECT_EQ(listener.server(), 0);
+    listener.player().stop();
+}
 
+// A station of its own: its source goes away for a while, and the program
+// brings the playback back by itself.
+TEST(StationSourceTest, PlaybackComesBackAfterTheSourceReturns) {
+    LocalStation station;
+    ASSERT_EQ(station.error(), QString());
+    E2eSandbox sandbox;
+    ASSERT_EQ(sandbox.error(), QString());
+    QProcess& process = startPlaying(sandbox, station.value(QStringLiteral("M3U_MP3")));
+    ASSERT_FALSE(HasFailure());
+    const QStringList titles = station.titles(QStringLiteral("MP3_TITLES"));
+    ASSERT_TRUE(showsATitle(sandbox, 0, titles)) << dp::readable(sandbox.display().bytes());
+
+    const qsizetype mark = sandbox.display().size();
     QProcess pause;
     pause.start(QStringLiteral(ORVANTA_SOURCE_DIR "/scripts/local-station"),
                 {QStringLiteral("pause-source"), station.value(QStringLiteral("STATION_DIR")),
                  QStringLiteral("4")});
     ASSERT_TRUE(pause.waitForStarted());
-    const bool dropped = listener.tickUntil([&] { return listener.policy().retryPending(); });
-    const bool back = listener.tickUntil(
-        [&] { return pause.state() == QProcess::NotRunning && listener.playingWithTitle(titles); });
-    pause.waitForFinished(30000);
+    const bool dropped = sandbox.waitForDisplay(
+        mark,
+        [](const QByteArray& bytes) { return dp::clockAfterStopBlock(bytes, true).has_value(); },
+        kE2ePlayMs);
+    const qsizetype dropMark = sandbox.display().size();
+    pause.waitForFinished(60000);
 
-    EXPECT_TRUE(dropped);
-    EXPECT_TRUE(back) << "state " << listener.player().playState();
+    EXPECT_TRUE(dropped) << dp::readable(sandbox.display().bytesFrom(mark));
     EXPECT_EQ(pause.exitCode(), 0) << pause.readAllStandardError().toStdString();
-    EXPECT_TRUE(listener.policy().wanted());
-    listener.player().stop();
+    EXPECT_TRUE(showsATitle(sandbox, dropMark, titles))
+        << dp::readable(sandbox.display().bytesFrom(dropMark));
+    EXPECT_EQ(process.state(), QProcess::Running);
 }
 
 }  // namespace
