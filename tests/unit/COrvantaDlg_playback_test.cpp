@@ -352,6 +352,38 @@ TEST_F(PlaybackWindowTest, WhatArrivesDuringADownloadRunsAfterIt) {
     EXPECT_TRUE(dlg->tuner().currentServer().isEmpty());
 }
 
+// Closing the window or pressing Escape during a download ends the window
+// only after it.
+TEST_F(PlaybackWindowTest, CloseAndEscapeDuringADownloadWaitForItsEnd) {
+    for (const bool escape : {false, true}) {
+        dlg = &f.init();
+        std::atomic<bool> arrived = false;
+        f.downloader.onDownload = [&arrived](const QString&) {
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (!arrived && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(5ms);
+            }
+            std::this_thread::sleep_for(50ms);
+        };
+        QTimer::singleShot(20ms, dlg, [&] {
+            if (escape) {
+                static_cast<QDialog*>(dlg)->reject();
+            } else {
+                dlg->close();
+            }
+            arrived = true;
+        });
+
+        dlg->playAddress(kNewUrl);
+
+        ASSERT_TRUE(arrived);
+        EXPECT_TRUE(dlg->isRunning()) << escape;
+        EXPECT_TRUE(WindowFixture::spinUntil([&] { return !dlg->isRunning(); })) << escape;
+        EXPECT_EQ(dlg->result(), escape ? IDCANCEL : IDOK);
+        f.downloader.onDownload = nullptr;
+    }
+}
+
 TEST_F(PlaybackWindowTest, TheErrorBoxGivesTheReasonAsItsDetails) {
     f.downloader.failures.insert(QStringLiteral("http://lists.example/gone.pls"),
                                  QStringLiteral("HTTP status 404 Not Found"));
