@@ -384,6 +384,30 @@ TEST_F(PlaybackWindowTest, CloseAndEscapeDuringADownloadWaitForItsEnd) {
     }
 }
 
+// A drop waits for its retry; after a suspend and resume the station is tried
+// again at once, and STOP leaves nothing to retry.
+TEST_F(PlaybackWindowTest, ResumeRetriesADroppedStationAtOnceAndStopCancels) {
+    dlg = &f.init();
+    dlg->playAddress(kNewUrl);
+    f.player.state = wmppsPlaying;
+    f.runTicks(1);
+    f.player.state = wmppsReady;
+    f.runTicks(1);
+    ASSERT_TRUE(dlg->tuner().retryPending());
+    f.player.clearLog();
+
+    f.power.suspend();
+    f.power.resume();
+    EXPECT_EQ(f.player.calls(),
+              QStringList({QStringLiteral("setUrl http://new.example/2"), QStringLiteral("play")}));
+
+    f.runTicks(1);  // the retry fails as well
+    ASSERT_TRUE(dlg->tuner().retryPending());
+    dlg->dispatch(N::Command, res::IDC_STOP);
+    EXPECT_FALSE(dlg->tuner().retryPending());
+    EXPECT_FALSE(dlg->tuner().playingOrRetrying());
+}
+
 TEST_F(PlaybackWindowTest, TheErrorBoxGivesTheReasonAsItsDetails) {
     f.downloader.failures.insert(QStringLiteral("http://lists.example/gone.pls"),
                                  QStringLiteral("HTTP status 404 Not Found"));
