@@ -22,6 +22,11 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {
         **http.server.SimpleHTTPRequestHandler.extensions_map,
         ".pls": "audio/x-scpls",
+        ".m3u": "audio/x-mpegurl",
+        ".m3u8": "application/vnd.apple.mpegurl",
+        ".xspf": "application/xspf+xml",
+        ".asx": "video/x-ms-asf",
+        ".ts": "video/mp2t",
     }
 
     def log_message(self, format, *args):

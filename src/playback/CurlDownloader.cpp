@@ -3,131 +3,205 @@
 #include <QFile>
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <memory>
 
 namespace {
 
-struct Sink {
+// Enough first bytes to tell audio from text.
+constexpr qsizetype kSniffBytes = 16;
+
+struct Transfer {
+    Transfer(CURL* curl, QFile& out, std::int64_t bound, const StreamDecision& decision)
+        : handle(curl), file(out), maxBytes(bound), decide(decision) {}
+
+    CURL* handle;
     QFile& file;
     std::int64_t maxBytes;
+    const StreamDecision& decide;
     std::int64_t written = 0;
+    ResponseHead head;
+    QByteArray statusLine;  // of the latest answer
+    QByteArray firstBytes;
+    bool stream = false;
+    bool tooLarge = false;
+    bool writeFailed = false;
+
+    bool finalAnswer() const {
+        long code = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+        // 0: no HTTP status, as from ftp or file
+        return code == 0 || (code >= 200 && code < 300);
+    }
 };
 
+QByteArray trimmedLine(const char* data, size_t size) {
+    return QByteArray(data, static_cast<qsizetype>(size)).trimmed();
+}
+
 // Returning less than was offered makes libcurl abort the transfer.
-size_t writeBody(char* data, size_t size, size_t count, void* userData) {
-    auto& sink = *static_cast<Sink*>(userData);
-    const auto bytes = static_cast<std::int64_t>(size * count);
-    if (sink.written + bytes > sink.maxBytes) {
-        return 0;
+size_t takeHeader(char* data, size_t size, size_t count, void* userData) {
+    auto& transfer = *static_cast<Transfer*>(userData);
+    const QByteArray line = trimmedLine(data, size * count);
+    if (line.startsWith("HTTP/") || line.startsWith("ICY ")) {
+        transfer.statusLine = line;
+        transfer.head = {};
+    } else if (line.isEmpty()) {
+        if (transfer.decide && transfer.finalAnswer() && transfer.decide(transfer.head, {})) {
+            transfer.stream = true;
+            return 0;
+        }
+    } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
+        const QByteArray name = line.first(colon).trimmed().toLower();
+        if (name == "content-type") {
+            transfer.head.contentType = line.sliced(colon + 1).trimmed();
+        } else if (name.startsWith("icy-")) {
+            transfer.head.icyHeaders = true;
+        }
     }
-    if (sink.file.write(data, bytes) != bytes) {
-        return 0;
-    }
-    sink.written += bytes;
     return size * count;
 }
 
-// The libcurl functions used here, from the library loaded at first use.
-struct CurlApi {
-    decltype(&curl_global_init) globalInit = nullptr;
-    decltype(&curl_global_cleanup) globalCleanup = nullptr;
-    decltype(&curl_easy_init) easyInit = nullptr;
-    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
-    decltype(&curl_easy_setopt) easySetopt = nullptr;
-    decltype(&curl_easy_perform) easyPerform = nullptr;
-};
-
-template <typename Fn>
-bool resolve(void* library, const char* name, Fn* fn) {
-    *fn = reinterpret_cast<Fn>(dlsym(library, name));
-    return *fn != nullptr;
-}
-
-// Null when libcurl cannot be loaded. The library is never unloaded.
-const CurlApi* curlApi() {
-    static const CurlApi* const api = []() -> const CurlApi* {
-        static CurlApi loaded;
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            std::fprintf(stderr, "orvanta: %s\n", dlerror());
-            return nullptr;
+size_t writeBody(char* data, size_t size, size_t count, void* userData) {
+    auto& transfer = *static_cast<Transfer*>(userData);
+    const auto bytes = static_cast<std::int64_t>(size * count);
+    if (transfer.written + bytes > transfer.maxBytes) {
+        transfer.tooLarge = true;
+        return 0;
+    }
+    if (transfer.file.write(data, bytes) != bytes) {
+        transfer.writeFailed = true;
+        return 0;
+    }
+    transfer.written += bytes;
+    if (transfer.decide && transfer.firstBytes.size() < kSniffBytes) {
+        transfer.firstBytes.append(data, std::min<qsizetype>(bytes, kSniffBytes));
+        if (transfer.decide(transfer.head, transfer.firstBytes)) {
+            transfer.stream = true;
+            return 0;
         }
-        const bool complete = resolve(library, "curl_global_init", &loaded.globalInit) &&
-                              resolve(library, "curl_global_cleanup", &loaded.globalCleanup) &&
-                              resolve(library, "curl_easy_init", &loaded.easyInit) &&
-                              resolve(library, "curl_easy_cleanup", &loaded.easyCleanup) &&
-                              resolve(library, "curl_easy_setopt", &loaded.easySetopt) &&
-                              resolve(library, "curl_easy_perform", &loaded.easyPerform);
-        return complete ? &loaded : nullptr;
-    }();
-    return api;
+    }
+    return size * count;
 }
 
-struct EasyCleanup {
-    void operator()(CURL* handle) const { curlApi()->easyCleanup(handle); }
-};
-using CurlHandle = std::unique_ptr<CURL, EasyCleanup>;
+using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using CurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+QString failureText(const Transfer& transfer, CURLcode result, const char* errorText,
+                    std::chrono::seconds stallTimeout, std::int64_t maxBytes) {
+    if (result == CURLE_HTTP_RETURNED_ERROR) {
+        const qsizetype space = transfer.statusLine.indexOf(' ');
+        const QByteArray status =
+            space < 0 ? transfer.statusLine : transfer.statusLine.sliced(space + 1);
+        return QStringLiteral("HTTP status %1").arg(QString::fromLatin1(status));
+    }
+    if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        return QStringLiteral("The answer is larger than %1 bytes.").arg(maxBytes);
+    }
+    if (transfer.writeFailed) {
+        return QStringLiteral("The answer could not be saved: %1").arg(transfer.file.errorString());
+    }
+    const QString text = QString::fromUtf8(errorText);
+    if (result == CURLE_OPERATION_TIMEDOUT && text.startsWith(u"Operation too slow")) {
+        return QStringLiteral("The server sent no data for %1 s.").arg(stallTimeout.count());
+    }
+    return text.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : text;
+}
 
 }  // namespace
 
 CurlDownloader::CurlDownloader(std::chrono::milliseconds connectTimeout,
-                               std::chrono::milliseconds totalTimeout, std::int64_t maxBytes)
-    : m_connectTimeout(connectTimeout), m_totalTimeout(totalTimeout), m_maxBytes(maxBytes) {}
+                               std::chrono::milliseconds totalTimeout, std::int64_t maxBytes,
+                               std::chrono::seconds stallTimeout)
+    : m_connectTimeout(connectTimeout),
+      m_totalTimeout(totalTimeout),
+      m_maxBytes(maxBytes),
+      m_stallTimeout(stallTimeout),
+      m_globalReady(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
 
 CurlDownloader::~CurlDownloader() {
     if (m_globalReady) {
-        curlApi()->globalCleanup();
+        curl_global_cleanup();
     }
 }
 
 bool CurlDownloader::download(const QString& url, const QString& path) {
-    if (!m_globalTried) {
-        m_globalTried = true;
-        const CurlApi* api = curlApi();
-        m_globalReady = api != nullptr && api->globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    }
+    return fetch(url, path, {}).outcome == DownloadResult::Outcome::Complete;
+}
+
+DownloadResult CurlDownloader::fetch(const QString& url, const QString& path,
+                                     const StreamDecision& decide) {
+    DownloadResult outcome;
+    outcome.finalUrl = url;
     if (!m_globalReady) {
-        return false;
+        outcome.failure = QStringLiteral("The network library could not be started.");
+        return outcome;
     }
-    const CurlApi& api = *curlApi();
-    CurlHandle curl(api.easyInit());
+    CurlHandle curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) {
-        return false;
+        outcome.failure = QStringLiteral("The network library could not be started.");
+        return outcome;
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
+        outcome.failure =
+            QStringLiteral("The answer could not be saved: %1").arg(file.errorString());
+        return outcome;
     }
-    Sink sink{file, m_maxBytes};
-    const QByteArray address = url.toUtf8();
+    // Older stream servers answer with this status line instead of HTTP's.
+    const CurlList icyStatus(curl_slist_append(nullptr, "ICY 200 OK"), &curl_slist_free_all);
     CURL* handle = curl.get();
+    Transfer transfer(handle, file, m_maxBytes, decide);
+    char errorText[CURL_ERROR_SIZE] = {};
+    const QByteArray address = url.toUtf8();
     const bool configured =
-        api.easySetopt(handle, CURLOPT_URL, address.constData()) == CURLE_OK &&
-        api.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp,file") == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_URL, address.constData()) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp,file") == CURLE_OK &&
         // A remote server must not turn a request into a read of a local file.
-        api.easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp") == CURLE_OK &&
-        api.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-        api.easySetopt(handle, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-        api.easySetopt(handle, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
-        api.easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                       static_cast<long>(m_connectTimeout.count())) == CURLE_OK &&
-        api.easySetopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(m_totalTimeout.count())) ==
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp") == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(m_connectTimeout.count())) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(m_totalTimeout.count())) ==
             CURLE_OK &&
-        api.easySetopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBytes)) ==
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(m_stallTimeout.count())) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBytes)) ==
             CURLE_OK &&
-        api.easySetopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        api.easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
-        api.easySetopt(handle, CURLOPT_USERAGENT, "Orvanta/1.0") == CURLE_OK &&
-        api.easySetopt(handle, CURLOPT_WRITEFUNCTION, &writeBody) == CURLE_OK &&
-        api.easySetopt(handle, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, "Orvanta/1.0") == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_HTTP200ALIASES, icyStatus.get()) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &takeHeader) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &writeBody) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
     if (!configured) {
-        return false;
+        outcome.failure = QStringLiteral("The download could not be set up.");
+        return outcome;
     }
-    const CURLcode result = api.easyPerform(handle);
+    const CURLcode result = curl_easy_perform(handle);
     const bool flushed = file.flush();
     file.close();
-    return result == CURLE_OK && flushed && file.error() == QFileDevice::NoError;
+    const char* effective = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+        outcome.finalUrl = QString::fromUtf8(effective);
+    }
+    outcome.head = transfer.head;
+    if (transfer.stream) {
+        outcome.outcome = DownloadResult::Outcome::Stream;
+    } else if (result == CURLE_OK && flushed && file.error() == QFileDevice::NoError) {
+        outcome.outcome = DownloadResult::Outcome::Complete;
+    } else if (result == CURLE_OK) {
+        outcome.failure =
+            QStringLiteral("The answer could not be saved: %1").arg(file.errorString());
+    } else {
+        outcome.failure = failureText(transfer, result, errorText, m_stallTimeout, m_maxBytes);
+    }
+    return outcome;
 }

@@ -8,30 +8,35 @@
 // Downloads over http, https, ftp and file with libcurl, following at most 10
 // redirects (never into file). An HTTP status of 400 or more fails, and so does
 // a download past any of its bounds: the time to connect, the time for the
-// whole download and the size of the body. The bounds keep a stream's own
-// address, which never ends, from holding the window forever.
-// libcurl, and the TLS libraries under it, cost megabytes from the moment
-// they are loaded, so they are loaded at the first download and stay.
-// Lives on the user-interface thread; download() blocks it.
+// whole download, the size of the body, and a server that sends (almost)
+// nothing: less than a byte a second over the stall time. The bounds keep a
+// stream's own address, which never ends, from holding the caller forever;
+// fetch() with a decision stops on a stream at once instead.
+// download() and fetch() block the calling thread; they may run on a worker
+// thread, one call at a time.
 class CurlDownloader final : public Downloader {
 public:
     static constexpr std::chrono::milliseconds kConnectTimeout{10'000};
     static constexpr std::chrono::milliseconds kTotalTimeout{20'000};
     static constexpr std::int64_t kMaxBytes = 1024 * 1024;
+    static constexpr std::chrono::seconds kStallTimeout{8};
 
     explicit CurlDownloader(std::chrono::milliseconds connectTimeout = kConnectTimeout,
                             std::chrono::milliseconds totalTimeout = kTotalTimeout,
-                            std::int64_t maxBytes = kMaxBytes);
+                            std::int64_t maxBytes = kMaxBytes,
+                            std::chrono::seconds stallTimeout = kStallTimeout);
     ~CurlDownloader() override;
     CurlDownloader(const CurlDownloader&) = delete;
     CurlDownloader& operator=(const CurlDownloader&) = delete;
 
     bool download(const QString& url, const QString& path) override;
+    DownloadResult fetch(const QString& url, const QString& path,
+                         const StreamDecision& decide) override;
 
 private:
     std::chrono::milliseconds m_connectTimeout;
     std::chrono::milliseconds m_totalTimeout;
     std::int64_t m_maxBytes;
-    bool m_globalTried = false;
-    bool m_globalReady = false;
+    std::chrono::seconds m_stallTimeout;
+    bool m_globalReady;
 };

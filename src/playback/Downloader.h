@@ -1,12 +1,56 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
-// Fetches a URL into a local file, synchronously.
+#include <functional>
+
+// What the server said about its answer before the body.
+struct ResponseHead {
+    QByteArray contentType;   // as sent, parameters included; empty when none came
+    bool icyHeaders = false;  // any header whose name begins with "icy-"
+};
+
+// Asked once the head of the final answer has come, and again as the first
+// body bytes come in (firstBytes holds all of them so far, a few at least
+// when the answer is long enough). True says the answer is a stream: the
+// download stops at once and nothing more is read.
+using StreamDecision = std::function<bool(const ResponseHead& head, QByteArrayView firstBytes)>;
+
+struct DownloadResult {
+    enum class Outcome {
+        Failed,
+        Complete,  // the whole body is in the file
+        Stream,    // stopped by the decision; the file holds the bytes read so far
+    };
+    Outcome outcome = Outcome::Failed;
+    ResponseHead head;
+    QString finalUrl;  // where the answer came from, after redirects
+    QString failure;   // why it failed, in words: the HTTP status or the network error
+};
+
+// Fetches a URL into a local file, synchronously. A downloader may be used
+// from any one thread at a time.
 class Downloader {
 public:
     virtual ~Downloader() = default;
     // Writes the body of url to the file at path. Returns false, and leaves no
     // promise about the file's contents, when the download failed.
     virtual bool download(const QString& url, const QString& path) = 0;
+    // The same download, telling what the answer was; decide (when set) can
+    // stop it as soon as the answer shows to be a stream. A backend that
+    // knows nothing of heads answers from download() alone.
+    virtual DownloadResult fetch(const QString& url, const QString& path,
+                                 const StreamDecision& decide) {
+        static_cast<void>(decide);
+        DownloadResult result;
+        result.finalUrl = url;
+        if (download(url, path)) {
+            result.outcome = DownloadResult::Outcome::Complete;
+        } else {
+            result.failure = QStringLiteral("The download failed.");
+        }
+        return result;
+    }
 };

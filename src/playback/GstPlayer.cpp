@@ -1,8 +1,12 @@
 #include "playback/GstPlayer.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QUrl>
 
 #include <gst/gst.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -81,6 +85,22 @@ GstElementHandle makeAudioSink(QString* error) {
     return sink;
 }
 
+// Opening a pipe or a device blocks until its other end shows up, and
+// playbin opens its source inside the state change, on the caller's thread.
+// So a local address is handed to playbin only when it names a regular file
+// (or nothing, which fails at once).
+bool opensWithoutWaiting(const QByteArray& uri) {
+    const QUrl url = QUrl::fromEncoded(uri);
+    if (!url.isLocalFile()) {
+        return true;
+    }
+    struct stat status {};
+    if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &status) != 0) {
+        return true;
+    }
+    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+}
+
 }  // namespace
 
 GstPlayer::GstPlayer(GstElementHandle audioSink) : m_audioSink(std::move(audioSink)) {}
@@ -132,6 +152,12 @@ void GstPlayer::play() {
         return;
     }
     settle(GST_STATE_READY);
+    if (!opensWithoutWaiting(m_uri)) {
+        m_tags = {};
+        m_phase = Phase::Failed;
+        m_buffering = false;
+        return;
+    }
     // Set again at every start: after a failed start playbin keeps failing
     // on the same URI until it is given anew.
     g_object_set(m_playbin.get(), "uri", m_uri.constData(), nullptr);

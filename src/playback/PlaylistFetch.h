@@ -1,6 +1,10 @@
 #pragma once
 
+#include "playback/AddressKind.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class Downloader;
 
@@ -8,3 +12,19 @@ class Downloader;
 // only when the download succeeded, so a failed download never leaves a
 // partial file behind nor replaces the playlist of an earlier request.
 bool fetchPlaylist(Downloader& downloader, const QString& url, const QString& path);
+
+// What an address gives: its servers, in list order, refused ones included.
+struct ResolvedAddress {
+    bool ok = false;
+    QString failure;  // why not, in words, when !ok
+    AddressKind kind = AddressKind::Pls;
+    QStringList servers;
+    QList<bool> playable;  // per server: whether it may be handed to the player
+};
+
+// Downloads url as fetchPlaylist() does, but stops as soon as the answer is a
+// stream (which then is its own only server, and path stays as it was); a
+// playlist is saved over path and read by its kind, relative entries against
+// the address it finally came from. Touches no widget: it may run on a
+// worker thread.
+ResolvedAddress resolveAddress(Downloader& downloader, const QString& url, const QString& path);

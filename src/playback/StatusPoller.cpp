@@ -51,7 +51,10 @@ StatusPoller::StatusPoller(MediaPlayer& player, const TuningState& tuning,
 StatusPoller::~StatusPoller() = default;
 
 void StatusPoller::poll() {
-    const int state = m_player.playState();
+    poll(m_player.playState());
+}
+
+void StatusPoller::poll(int state) {
     const bool online = m_player.isOnline();
     m_currentMedia.reset();
     m_currentMedia = m_player.currentMedia();
@@ -126,10 +129,16 @@ void StatusPoller::publishNowPlaying(int state, const QString& artist, const QSt
     if (!m_options.showBalloons) {
         return;
     }
+    const bool reconnecting = m_tuning.reconnecting();
     if (state == wmppsPlaying) {
+        if (reconnecting && artist == m_balloonArtist && title == m_balloonTitle) {
+            return;
+        }
         m_output.showBalloon(artist + QLatin1Char('\n') + title, QStringLiteral("Now playing:"), 0,
                              kBalloonSeconds);
-    } else if (state == wmppsStopped || state == wmppsReady) {
+        m_balloonArtist = artist;
+        m_balloonTitle = title;
+    } else if ((state == wmppsStopped || state == wmppsReady) && !reconnecting) {
         m_output.showBalloon(QStringLiteral("Stopped"), QStringLiteral("Orvanta is stopped."), 0,
                              kBalloonSeconds);
     }

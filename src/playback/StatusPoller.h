@@ -42,6 +42,8 @@ public:
 
     // One tick. Throws PlayerError when the player fails.
     void poll();
+    // One tick with the player's state already read for it.
+    void poll(int state);
     void setLastState(int state) { m_lastState = state; }
 
     int lastState() const { return m_lastState; }
@@ -71,6 +73,9 @@ private:
     std::int64_t m_clockTime = 0;
     bool m_clockWithDate = false;
     QString m_clockText;
+    // The titles of the last "Now playing:" balloon.
+    QString m_balloonArtist;
+    QString m_balloonTitle;
     int m_scrollTick = 0;
     // m_lastTitle, the separator and m_lastTitle again: every scroll position's line.
     QString m_scrollText;

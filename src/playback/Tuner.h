@@ -1,5 +1,10 @@
 #pragma once
 
+#include "playback/MonotonicClock.h"
+#include "playback/ReconnectPolicy.h"
+#include "playback/ReentryGate.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +16,9 @@ class TuningState {
 public:
     virtual const QString& currentServer() const = 0;
     virtual const QString& stationName() const = 0;
+    // A stream that played dropped and is being brought back: from the drop
+    // until it has played again for a while.
+    virtual bool reconnecting() const = 0;
 
 protected:
     ~TuningState() = default;
@@ -22,45 +30,83 @@ public:
     virtual ~TunerEvents() = default;
     // servers() was replaced; row i of a view shows server i.
     virtual void serversChanged() = 0;
-    // The playlist could not be fetched or read; the player goes on as it was.
-    virtual void playlistFailed() = 0;
+    // The playlist could not be fetched or read, for reason (in words); the
+    // player goes on as it was.
+    virtual void playlistFailed(const QString& reason) = 0;
 };
 
-// Turns a playlist address into the ordered list of stream servers it names
-// and hands one of them to the player; it also holds the stop operation.
+// Turns an address into the ordered list of servers it names and hands them
+// to the player: the address itself when it is a stream or an HLS playlist,
+// else the entries of the playlist it downloads. Only playable servers (see
+// ServerScheme.h) are handed over; the others stay in the list and count as
+// failed. tick() follows the player's state and fails over to the next server
+// or reconnects after a drop, as ReconnectPolicy decides.
 //
 // Invariants: m_currentServer is the server last handed to the player, empty
 // before the first connection and after disconnectFromServer(). m_servers is
-// the last playlist's servers; a failed request empties it but keeps the
-// view's rows. A failing player call throws PlayerError out of the operation,
-// which stops there. Lives on the user-interface thread; the download blocks.
+// the last playlist's servers and m_playable has one flag per server; a failed
+// request empties both but keeps the view's rows. A failing player call throws
+// PlayerError out of the operation, which stops there. Lives on the
+// user-interface thread; the download runs on a worker thread while gate() is
+// busy, and whatever arrives meanwhile must wait for it through the gate.
 class Tuner final : public TuningState {
 public:
     Tuner(MediaPlayer& player, Downloader& downloader, TunerEvents& events,
           QString playlistFile = QStringLiteral("playlist.txt"));
+    Tuner(MediaPlayer& player, Downloader& downloader, TunerEvents& events,
+          const MonotonicClock& clock, QString playlistFile = QStringLiteral("playlist.txt"));
+    Tuner(const Tuner&) = delete;
+    Tuner& operator=(const Tuner&) = delete;
 
     // Resolves _urlString, requested under stationName, into m_servers and
-    // connects to server 0.
+    // connects to the first playable server.
     void startPlayingPlaylist(QString _urlString, const QString& stationName);
-    // False, changing nothing, when _serverNo is not a server's index.
+    // The user's choice of a server: connects to it, or to the next playable
+    // one after it. False, changing nothing, when _serverNo is not a
+    // server's index.
     bool connectToServer(int _serverNo);
+    // STOP: cancels any pending retry and stops the player.
     bool disconnectFromServer();
+    // Forgets the wanted station without touching the player (quitting).
+    void cancelRetries();
+
+    // One timer tick with the player's state as read for it: fails over,
+    // reconnects when a retry is due.
+    void tick(int playerState);
+    // Suspend holds the retries; resume tries a wanted station again at once.
+    void suspend();
+    void resume();
 
     // The player is in its playing state.
     bool isPlaying() const;
     // Playing was asked for, by a request or a connection, and not stopped since.
     bool wanted() const { return m_wanted; }
+    // The user wants the station playing: it plays, or a retry is pending.
+    bool playingOrRetrying() const;
+    bool retryPending() const { return m_policy.retryPending(); }
+    bool reconnecting() const override;
     const QStringList& servers() const { return m_servers; }
+    const QList<bool>& playable() const { return m_playable; }
     const QString& currentServer() const override { return m_currentServer; }
     const QString& stationName() const override { return m_stationName; }
+    ReentryGate& gate() { return m_gate; }
 
 private:
+    void carryOut(const ReconnectPolicy::Action& action);
+    void connect(int serverNo);
+
     MediaPlayer& m_player;
     Downloader& m_downloader;
     TunerEvents& m_events;
+    SteadyMonotonicClock m_steadyClock;
+    const MonotonicClock& m_clock;
     QString m_playlistFile;
+    ReconnectPolicy m_policy;
+    ReentryGate m_gate;
     QStringList m_servers;
+    QList<bool> m_playable;
     QString m_currentServer;
     QString m_stationName;
     bool m_wanted = false;
+    int m_seenState = -1;  // the player's state at the last tick since a connect
 };

@@ -113,8 +113,9 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     connect(&m_timer, &QTimer::timeout, this, &COrvantaDlg::timerTick);
     m_standInTimer.setInterval(kTimerPeriodMs);
     connect(&m_standInTimer, &QTimer::timeout, this, &COrvantaDlg::queueTick);
-    connect(&platform.power, &PowerEvents::powerBroadcast, this,
-            [this](unsigned event) { OnPowerBroadcast(event); });
+    connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {
+        m_tuner.gate().runWhenIdle([this, event] { OnPowerBroadcast(event); });
+    });
 }
 
 COrvantaDlg::~COrvantaDlg() {
@@ -165,7 +166,10 @@ bool COrvantaDlg::OnInitDialog() {
 bool COrvantaDlg::dispatch(Notification code, int id) {
     for (const MessageEntry& entry : messageMap()) {
         if (entry.code == code && entry.id == id) {
-            guarded([this, &entry] { (this->*entry.handler)(); });
+            // What arrives while a download is awaited runs after it.
+            const Handler handler = entry.handler;
+            m_tuner.gate().runWhenIdle(
+                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
             return true;
         }
     }
@@ -183,7 +187,12 @@ void COrvantaDlg::postCommand(int id) {
 // out a second timer takes over: it only queues a tick, at most one at a
 // time, which nested event loops of any depth pick up from the event queue.
 void COrvantaDlg::timerTick() {
-    if (m_running && m_commandDepth == 0) {
+    if (!m_running || m_commandDepth != 0) {
+        return;
+    }
+    if (m_tuner.gate().busy()) {
+        queueTick();
+    } else {
         OnTimer(0);
     }
 }
@@ -196,10 +205,13 @@ void COrvantaDlg::queueTick() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            m_tickPending = false;
-            if (m_running) {
-                OnTimer(0);
-            }
+            // A tick that comes while a download is awaited waits for its end.
+            m_tuner.gate().runWhenIdle([this] {
+                m_tickPending = false;
+                if (m_running) {
+                    OnTimer(0);
+                }
+            });
         },
         Qt::QueuedConnection);
 }
@@ -207,7 +219,13 @@ void COrvantaDlg::queueTick() {
 void COrvantaDlg::OnTimer(unsigned nIDEvent) {
     takeCommand(CommandChannel::SharedSlot);
     if (nIDEvent == 0) {
-        guarded([this] { m_poller.poll(); });
+        // The player's state is read once: the tuner fails over or reconnects
+        // from it, and the poller publishes it.
+        guarded([this] {
+            const int state = m_platform.player.playState();
+            guarded([this, state] { m_tuner.tick(state); });
+            m_poller.poll(state);
+        });
     }
     takeCommand(CommandChannel::CommandFile);
 }
@@ -282,6 +300,7 @@ void COrvantaDlg::OnBnClickedOk() {
 
 void COrvantaDlg::quit() {
     saveSettingsToFile();
+    m_tuner.cancelRetries();
     m_serial.sendClosingLineFeeds();
     m_serial.Close();
     endDialog(IDOK);
@@ -289,16 +308,20 @@ void COrvantaDlg::quit() {
 
 void COrvantaDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (m_running) {
-        guarded([this] { OnClose(); });
-    }
+    m_tuner.gate().runWhenIdle([this] {
+        if (m_running) {
+            guarded([this] { OnClose(); });
+        }
+    });
 }
 
 // Escape: the dialog ends without the quit sequence.
 void COrvantaDlg::reject() {
-    if (m_running) {
-        endDialog(IDCANCEL);
-    }
+    m_tuner.gate().runWhenIdle([this] {
+        if (m_running) {
+            endDialog(IDCANCEL);
+        }
+    });
 }
 
 void COrvantaDlg::endDialog(int result) {
@@ -314,9 +337,11 @@ unsigned COrvantaDlg::OnPowerBroadcast(unsigned nPowerEvent) {
     if (nPowerEvent == PowerEvents::PBT_APMSUSPEND) {
         m_serial.sendClosingLineFeeds();
         m_serial.Close();
+        m_tuner.suspend();
         m_platform.power.suspendHandled();
     } else if (nPowerEvent == PowerEvents::PBT_APMRESUMESUSPEND) {
         OpenSerialPort();
+        guarded([this] { m_tuner.resume(); });
     }
     return 1;
 }

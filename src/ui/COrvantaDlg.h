@@ -142,7 +142,7 @@ private:
                      unsigned timeoutSeconds) override;
     // TunerEvents, for the tuner.
     void serversChanged() override;
-    void playlistFailed() override;
+    void playlistFailed(const QString& reason) override;
 
     void DoDataExchange();
     void timerTick();

@@ -25,10 +25,10 @@ void COrvantaDlg::serversChanged() {
     updateServerList();
 }
 
-void COrvantaDlg::playlistFailed() {
+void COrvantaDlg::playlistFailed(const QString& reason) {
     m_platform.modal.messageBox(
         this, QStringLiteral("Error during getting playlist!\nCan file be saved?"),
-        QStringLiteral("Error!"), MB_OK | MB_ICONERROR);
+        QStringLiteral("Error!"), MB_OK | MB_ICONERROR, reason);
 }
 
 void COrvantaDlg::updateServerList() {

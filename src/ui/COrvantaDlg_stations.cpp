@@ -135,7 +135,9 @@ void COrvantaDlg::loadStationsFromFile() {
 void COrvantaDlg::saveSettingsToFile() {
     SavedSettings settings;
     settings.selectedIndex = m_listStations.GetCurSel();
-    settings.playing = m_tuner.isPlaying();
+    // A drop that is being retried counts as playing, so the next start
+    // resumes the station.
+    settings.playing = m_tuner.playingOrRetrying();
     settings.showBalloons = m_options.showBalloons;
     settings.startMinimized = m_startMinimized;
     settings.extendedStop = m_options.extendedStop;

@@ -16,9 +16,11 @@ void COrvantaDlg::createTrayIcon() {
     m_trayIcon.setCommandSink([this](int id) { postCommand(id); });
     // A window hidden to an icon that is gone could never be brought back.
     connect(&m_trayIcon, &CSystemTray::iconLost, this, [this] {
-        if (m_running && isHidden()) {
-            showWindow();
-        }
+        m_tuner.gate().runWhenIdle([this] {
+            if (m_running && isHidden()) {
+                showWindow();
+            }
+        });
     });
 
     m_trayIcon.Create(kTrayCallbackMessage, QStringLiteral("Orvanta is ready."),

@@ -4,10 +4,13 @@
 #include <QMessageBox>
 
 int QtModalHost::messageBox(QWidget* owner, const QString& text, const QString& caption,
-                            unsigned style) {
+                            unsigned style, const QString& details) {
     QMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setText(text);
+    if (!details.isEmpty()) {
+        box.setDetailedText(details);
+    }
     switch (style & 0xF0u) {
         case MB_ICONERROR:
             box.setIcon(QMessageBox::Critical);

@@ -4,12 +4,14 @@
 #include "ui/Resources.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <csignal>
+#include <cstdio>
 
 namespace dp = displayProtocol;
 
@@ -91,9 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Playlists, BrokenStreamTest, ::testing::Values("PLS_DEA
                              return std::string(info.param).substr(4);
                          });
 
-// A stream's own address is no playlist: its download never ends by itself,
-// so only the downloader's time bound gives the window back.
-TEST(StreamAddressTest, TypedIntoTheAddressBoxItEndsAtTheDownloadBoundWithTheErrorBox) {
+// A stream's own address typed into the address box: the answer tells it is
+// a stream, so it is listed as the one server and plays, with no error box.
+TEST(StreamAddressTest, TypedIntoTheAddressBoxItPlaysAsItsOwnServer) {
     LocalStation& station = LocalStation::shared();
     ASSERT_EQ(station.error(), QString());
     DesktopSession desktop;
@@ -111,46 +113,33 @@ TEST(StreamAddressTest, TypedIntoTheAddressBoxItEndsAtTheDownloadBoundWithTheErr
     const std::optional<QPoint> play = sandbox.controlCentre(window, res::IDC_PLAY);
     ASSERT_TRUE(address && play);
 
-    const QString mount = QStringLiteral("/demo.mp3");
     const QString stream = station.value(QStringLiteral("STREAM_MP3"));
-    ASSERT_TRUE(stream.endsWith(mount));
-    ASSERT_TRUE(
-        sandbox.waitFor([&] { return listenersOn(desktop, station, mount) == 0; }, kE2eStartMs));
+    ASSERT_TRUE(stream.endsWith(QStringLiteral("/demo.mp3")));
     desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), window});
     desktop.click(*address);
     desktop.run(QStringLiteral("xdotool"),
                 {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), stream});
+    const qsizetype mark = sandbox.display().size();
+    QElapsedTimer clicked;
+    clicked.start();
     desktop.click(*play);
 
-    // The download is the one listener while it lasts.
-    EXPECT_TRUE(
-        sandbox.waitFor([&] { return listenersOn(desktop, station, mount) == 1; }, kE2eStartMs))
-        << "the stream's address was not fetched";
-    QString box;
-    ASSERT_TRUE(sandbox.waitFor(
-        [&] {
-            const QStringList boxes = desktop.windowsNamed(QStringLiteral("^Error!$"));
-            box = boxes.isEmpty() ? QString() : boxes.front();
-            return !box.isEmpty() && desktop.isViewable(box);
+    EXPECT_TRUE(sandbox.waitForDisplay(
+        mark,
+        [&](const QByteArray& bytes) {
+            return dp::trackShown(bytes, station.titles(QStringLiteral("MP3_TITLES"))).has_value();
         },
-        2 * kE2ePlayMs))
-        << "no \"Error!\" box";
-    // The server notices the download is gone at its next write.
-    EXPECT_TRUE(
-        sandbox.waitFor([&] { return listenersOn(desktop, station, mount) == 0; }, kE2eStartMs));
-
-    sandbox.pressKey(box, QStringLiteral("Return"));
+        kE2ePlayMs))
+        << dp::readable(sandbox.display().bytesFrom(mark));
+    std::printf("stream address: first title shown %lld ms after the click\n",
+                static_cast<long long>(clicked.elapsed()));
+    EXPECT_TRUE(desktop.windowsNamed(QStringLiteral("^Error!$")).isEmpty());
+    // The download stopped as soon as it saw a stream: the player is the one listener.
     EXPECT_TRUE(sandbox.waitFor(
-        [&] {
-            return desktop.windowsNamed(QStringLiteral("^Error!$")).isEmpty() ||
-                   !desktop.isViewable(box);
-        },
+        [&] { return listenersOn(desktop, station, QStringLiteral("/demo.mp3")) == 1; },
         kE2eStartMs));
     EXPECT_EQ(process.state(), QProcess::Running);
     EXPECT_TRUE(desktop.isViewable(window));
-    EXPECT_FALSE(
-        dp::trackShown(sandbox.display().bytes(), station.titles(QStringLiteral("MP3_TITLES")))
-            .has_value());
 }
 
 // The stream server goes away while a station plays. This test breaks its

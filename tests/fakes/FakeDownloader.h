@@ -7,29 +7,50 @@
 #include <QMap>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
-// Serves playlists from memory: a URL with a body "downloads" it, any other
-// URL fails. Records every request.
+// Serves answers from memory: a URL with a body "downloads" it, any other
+// URL fails. A URL may also be given a head (content type, icy- headers) and
+// a final address, as after redirects. Records every request.
 class FakeDownloader : public Downloader {
 public:
     bool download(const QString& url, const QString& path) override {
+        return fetch(url, path, {}).outcome == DownloadResult::Outcome::Complete;
+    }
+
+    DownloadResult fetch(const QString& url, const QString& path,
+                         const StreamDecision& decide) override {
         requests.push_back(url);
         if (onDownload) {
             onDownload(url);
         }
+        DownloadResult result;
+        result.finalUrl = finalUrls.value(url, url);
+        result.head = heads.value(url);
         if (!bodies.contains(url)) {
-            return false;
+            result.failure = failures.value(url, QStringLiteral("HTTP status 404 Not Found"));
+            return result;
         }
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            return false;
+            result.failure = file.errorString();
+            return result;
         }
-        file.write(bodies.value(url));
-        return true;
+        const QByteArray body = bodies.value(url);
+        file.write(body);
+        const bool stream =
+            decide && (decide(result.head, {}) ||
+                       decide(result.head, body.first(std::min<qsizetype>(body.size(), 16))));
+        result.outcome =
+            stream ? DownloadResult::Outcome::Stream : DownloadResult::Outcome::Complete;
+        return result;
     }
 
     QMap<QString, QByteArray> bodies;
+    QMap<QString, ResponseHead> heads;
+    QMap<QString, QString> finalUrls;
+    QMap<QString, QString> failures;  // the reason of a URL without a body
     QStringList requests;
     // Runs at every request, before the answer.
     std::function<void(const QString& url)> onDownload;

@@ -15,9 +15,9 @@ int FakeModalHost::answer(QDialog* dialog, int fallback) {
     return result;
 }
 
-int FakeModalHost::messageBox(QWidget*, const QString& text, const QString& caption,
-                              unsigned style) {
-    boxes.push_back({text, caption, style});
+int FakeModalHost::messageBox(QWidget*, const QString& text, const QString& caption, unsigned style,
+                              const QString& details) {
+    boxes.push_back({text, caption, style, details});
     return answer(nullptr, (style & 0x0Fu) == MB_YESNO ? IDYES : IDOK);
 }
 

@@ -20,11 +20,12 @@ public:
         QString text;
         QString caption;
         unsigned style;
+        QString details;
     };
     using Answer = std::function<int(QDialog* dialog)>;
 
-    int messageBox(QWidget* owner, const QString& text, const QString& caption,
-                   unsigned style) override;
+    int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned style,
+                   const QString& details = QString()) override;
     int runModal(QDialog& dialog) override;
 
     // Queues the answer to the next box or dialog.

@@ -147,8 +147,11 @@ void LoopbackHttpServer::answer(int client) {
         m_paths.append(path);
         response = m_routes.value(path, Response{404, "not found", {}, true, false});
     }
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
-                     reason(response.status) + "\r\nConnection: close\r\n";
+    const QByteArray status =
+        response.statusLine.isEmpty()
+            ? "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status)
+            : response.statusLine;
+    QByteArray out = status + "\r\nConnection: close\r\n";
     if (response.withLength && !response.endless) {
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     }
@@ -162,7 +165,7 @@ void LoopbackHttpServer::answer(int client) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!m_stop && std::chrono::steady_clock::now() < deadline) {
         pollfd p{client, POLLIN, 0};
-        if (::poll(&p, 1, 20) > 0) {
+        if (::poll(&p, 1, response.byteEveryMs) > 0) {
             char buffer[256];
             if (::recv(client, buffer, sizeof buffer, 0) <= 0) {
                 return;
@@ -174,9 +177,25 @@ void LoopbackHttpServer::answer(int client) {
     }
 }
 
-RefusingPort::RefusingPort() : m_socket(boundLoopbackSocket(m_port)) {}
+// Set in the body: a member initializer would run before m_port's own and be
+// overwritten by it.
+RefusingPort::RefusingPort() {
+    m_socket = boundLoopbackSocket(m_port);
+}
 
 RefusingPort::~RefusingPort() {
+    ::close(m_socket);
+}
+
+SilentListener::SilentListener() {
+    m_socket = boundLoopbackSocket(m_port);
+    if (::listen(m_socket, 8) != 0) {
+        ::close(m_socket);
+        throw std::runtime_error("listen");
+    }
+}
+
+SilentListener::~SilentListener() {
     ::close(m_socket);
 }
 

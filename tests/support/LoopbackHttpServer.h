@@ -20,7 +20,9 @@ public:
         QByteArray body;
         QList<QByteArray> headers;  // whole header lines, without CR LF
         bool withLength = true;     // else the body ends when the connection closes
-        bool endless = false;       // after the body, a byte every 20 ms until the client leaves
+        bool endless = false;  // after the body, a byte every byteEveryMs until the client leaves
+        int byteEveryMs = 20;
+        QByteArray statusLine{};  // instead of "HTTP/1.1 <status> <reason>" when set
     };
 
     LoopbackHttpServer();
@@ -58,6 +60,21 @@ public:
     ~RefusingPort();
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+// A loopback port that listens but never accepts: the kernel completes the
+// connection and takes the request, and no answer ever comes.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
     int port() const { return m_port; }
 
 private:

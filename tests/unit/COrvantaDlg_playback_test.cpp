@@ -13,7 +13,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <QTimer>
+
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -305,6 +309,113 @@ TEST_F(PlaybackWindowTest, PollingGoesOnAfterAFailingTick) {
     f.runTicks(1);
     EXPECT_EQ(label(*f.window, res::IDC_STATE)->text(), QStringLiteral("Playing"));
     EXPECT_EQ(label(*f.window, res::IDC_NOWPLAYING)->text(), QStringLiteral("Artist - Song"));
+}
+
+// The download runs off the window's thread while the window stays drawn; a
+// tick, a remote command and a tray action that come meanwhile are carried out
+// only once it has ended.
+TEST_F(PlaybackWindowTest, WhatArrivesDuringADownloadRunsAfterIt) {
+    dlg = &f.init();
+    f.player.clearLog();
+    std::atomic<bool> arrived = false;
+    f.downloader.onDownload = [&arrived](const QString&) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!arrived && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+        // Room for several ticks of the window's timer.
+        std::this_thread::sleep_for(200ms);
+    };
+    std::size_t takesOnArrival = 0;
+    QTimer::singleShot(20ms, dlg, [&] {
+        takesOnArrival = f.inbox.takes.size();
+        f.inbox.post(CommandChannel::SharedSlot, kCommandStop);
+        dlg->postCommand(res::ID_STOP);
+        arrived = true;
+    });
+
+    dlg->playAddress(kNewUrl);
+
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(f.inbox.takes.size(), takesOnArrival) << "no tick ran during the download";
+    EXPECT_EQ(f.inbox.waiting(CommandChannel::SharedSlot), 1u);
+    EXPECT_EQ(f.player.calls(),
+              QStringList({QStringLiteral("setUrl http://new.example/2"), QStringLiteral("play")}));
+
+    ASSERT_TRUE(WindowFixture::spinUntil([&] {
+        return f.inbox.waiting(CommandChannel::SharedSlot) == 0 && f.player.calls().size() == 6;
+    }));
+    EXPECT_EQ(f.player.calls(),
+              QStringList({QStringLiteral("setUrl http://new.example/2"), QStringLiteral("play"),
+                           QStringLiteral("stop"), QStringLiteral("close"), QStringLiteral("stop"),
+                           QStringLiteral("close")}));
+    EXPECT_TRUE(dlg->tuner().currentServer().isEmpty());
+}
+
+// Closing the window or pressing Escape during a download ends the window
+// only after it.
+TEST_F(PlaybackWindowTest, CloseAndEscapeDuringADownloadWaitForItsEnd) {
+    for (const bool escape : {false, true}) {
+        dlg = &f.init();
+        std::atomic<bool> arrived = false;
+        f.downloader.onDownload = [&arrived](const QString&) {
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (!arrived && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(5ms);
+            }
+            std::this_thread::sleep_for(50ms);
+        };
+        QTimer::singleShot(20ms, dlg, [&] {
+            if (escape) {
+                static_cast<QDialog*>(dlg)->reject();
+            } else {
+                dlg->close();
+            }
+            arrived = true;
+        });
+
+        dlg->playAddress(kNewUrl);
+
+        ASSERT_TRUE(arrived);
+        EXPECT_TRUE(dlg->isRunning()) << escape;
+        EXPECT_TRUE(WindowFixture::spinUntil([&] { return !dlg->isRunning(); })) << escape;
+        EXPECT_EQ(dlg->result(), escape ? IDCANCEL : IDOK);
+        f.downloader.onDownload = nullptr;
+    }
+}
+
+// A drop waits for its retry; after a suspend and resume the station is tried
+// again at once, and STOP leaves nothing to retry.
+TEST_F(PlaybackWindowTest, ResumeRetriesADroppedStationAtOnceAndStopCancels) {
+    dlg = &f.init();
+    dlg->playAddress(kNewUrl);
+    f.player.state = wmppsPlaying;
+    f.runTicks(1);
+    f.player.state = wmppsReady;
+    f.runTicks(1);
+    ASSERT_TRUE(dlg->tuner().retryPending());
+    f.player.clearLog();
+
+    f.power.suspend();
+    f.power.resume();
+    EXPECT_EQ(f.player.calls(),
+              QStringList({QStringLiteral("setUrl http://new.example/2"), QStringLiteral("play")}));
+
+    f.runTicks(1);  // the retry fails as well
+    ASSERT_TRUE(dlg->tuner().retryPending());
+    dlg->dispatch(N::Command, res::IDC_STOP);
+    EXPECT_FALSE(dlg->tuner().retryPending());
+    EXPECT_FALSE(dlg->tuner().playingOrRetrying());
+}
+
+TEST_F(PlaybackWindowTest, TheErrorBoxGivesTheReasonAsItsDetails) {
+    f.downloader.failures.insert(QStringLiteral("http://lists.example/gone.pls"),
+                                 QStringLiteral("HTTP status 404 Not Found"));
+    dlg->playAddress(QStringLiteral("http://lists.example/gone.pls"));
+    ASSERT_EQ(f.modal.boxes.size(), 1u);
+    EXPECT_EQ(f.modal.boxes.front().text, kErrorText);
+    EXPECT_EQ(f.modal.boxes.front().caption, QStringLiteral("Error!"));
+    EXPECT_EQ(f.modal.boxes.front().details, QStringLiteral("HTTP status 404 Not Found"));
 }
 
 TEST(PlaybackWithoutPlayer, RequestsAndStopsWithoutTouchingAPlayer) {

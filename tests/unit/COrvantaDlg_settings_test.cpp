@@ -238,6 +238,25 @@ TEST_F(StationSettingsTest, RestartResumesTheSelectedStationPlaying) {
     EXPECT_EQ(flagsOf(second), (Flags{true, false, false, false}));
 }
 
+// A stream that dropped and is waiting for its reconnection counts as
+// playing: the next start resumes it. Quitting cancels the retry.
+TEST_F(StationSettingsTest, QuitWhileADropIsRetriedSavesPlaying) {
+    writeStationsFile(kThree);
+    COrvantaDlg& first = f.init();
+    stationsList(first).SetCurSel(1);
+    first.dispatch(N::DoubleClick, res::IDC_STATIONSLIST);
+    f.player.state = wmppsPlaying;
+    f.runTicks(1);
+    f.player.state = wmppsReady;
+    f.runTicks(1);
+    ASSERT_TRUE(first.tuner().retryPending());
+
+    first.dispatch(N::Command, res::IDOK);
+    EXPECT_FALSE(first.tuner().retryPending());
+    EXPECT_TRUE(fileBytes(kSettingsFileName).startsWith("1\r\nPlaying\r\n"))
+        << fileBytes(kSettingsFileName).toStdString();
+}
+
 // The order after a move is on disk at once, so the index saved at quit
 // names the station the user left selected.
 TEST_F(StationSettingsTest, RestartAfterAMoveKeepsTheNewOrder) {

@@ -1,3 +1,4 @@
+#include "playback/AddressKind.h"
 #include "playback/CurlDownloader.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -139,5 +140,164 @@ TEST(CurlDownloaderSchemes, RedirectsAreFollowedToTheEnd) {
     expected.append("/list.pls");
     EXPECT_EQ(routes.server.requestedPaths(), expected);
 }
+
+// The decision the tuner gives: stop as soon as the answer shows to be audio.
+struct RecordingDecision {
+    QList<QByteArray> asked;  // the first bytes at every question
+    bool operator()(const ResponseHead& head, QByteArrayView firstBytes) {
+        asked.append(firstBytes.toByteArray());
+        return isStreamResponse(head.contentType, head.icyHeaders, firstBytes);
+    }
+};
+
+TEST(CurlDownloaderFetch, ReportsTheHeadAndWhereTheAnswerFinallyCameFrom) {
+    LoopbackHttpServer server;
+    server.route("/list.m3u", {200,
+                               "#EXTM3U\nhttp://a.example/s\n",
+                               {"Content-Type: audio/x-mpegurl; charset=utf-8"},
+                               true,
+                               false});
+    server.redirect("/moved", "/list.m3u");
+    CurlDownloader downloader{5000ms, 5000ms};
+    RecordingDecision decision;
+
+    const DownloadResult result =
+        downloader.fetch(server.url("/moved"), QStringLiteral("download.out"), std::ref(decision));
+
+    EXPECT_EQ(result.outcome, DownloadResult::Outcome::Complete);
+    EXPECT_EQ(result.head.contentType, "audio/x-mpegurl; charset=utf-8");
+    EXPECT_FALSE(result.head.icyHeaders);
+    EXPECT_EQ(result.finalUrl, server.url("/list.m3u"));
+    EXPECT_TRUE(result.failure.isEmpty());
+    EXPECT_EQ(readFile(QStringLiteral("download.out")), "#EXTM3U\nhttp://a.example/s\n");
+}
+
+struct StreamCase {
+    const char* name;
+    LoopbackHttpServer::Response response;
+    bool decidedByHead;  // before any body byte
+    bool icy;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CurlDownloaderStreamTest : public ::testing::TestWithParam<StreamCase> {};
+
+// Endless answers: only the decision ends them before the whole-download bound.
+TEST_P(CurlDownloaderStreamTest, StopsAsSoonAsTheAnswerIsAStream) {
+    LoopbackHttpServer server;
+    server.route("/s", GetParam().response);
+    CurlDownloader downloader{5000ms, 60'000ms};
+    RecordingDecision decision;
+
+    const DownloadResult result =
+        downloader.fetch(server.url("/s"), QStringLiteral("download.out"), std::ref(decision));
+
+    EXPECT_EQ(result.outcome, DownloadResult::Outcome::Stream) << result.failure.toStdString();
+    EXPECT_EQ(result.head.icyHeaders, GetParam().icy);
+    ASSERT_FALSE(decision.asked.isEmpty());
+    EXPECT_EQ(decision.asked.size() == 1 && decision.asked.front().isEmpty(),
+              GetParam().decidedByHead);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CurlDownloaderStreamTest,
+    ::testing::Values(
+        StreamCase{"AudioType", {200, "", {"Content-Type: audio/mpeg"}, false, true}, true, false},
+        StreamCase{"IcyHeaders",
+                   {200, "", {"Content-Type: text/plain", "icy-name: Loopback"}, false, true},
+                   true,
+                   true},
+        StreamCase{"IcyStatusLine",
+                   {200, "", {"icy-metaint: 8192"}, false, true, 20, "ICY 200 OK"},
+                   true,
+                   true},
+        StreamCase{"OggBytesWithoutType",
+                   {200, QByteArray("OggS\0\x02\0\0\0\0", 10), {}, false, true},
+                   false,
+                   false},
+        StreamCase{"Id3BytesAsOctets",
+                   {200, "ID3\x04\0\0", {"Content-Type: application/octet-stream"}, false, true},
+                   false,
+                   false}),
+    [](const ::testing::TestParamInfo<StreamCase>& param) {
+        return std::string(param.param.name);
+    });
+
+TEST(CurlDownloaderFetch, AServerThatSendsNothingFailsAfterTheStallTime) {
+    const SilentListener silent;
+    CurlDownloader downloader{5000ms, 60'000ms, CurlDownloader::kMaxBytes, 1s};
+
+    const DownloadResult result =
+        downloader.fetch(QStringLiteral("http://127.0.0.1:%1/s").arg(silent.port()),
+                         QStringLiteral("download.out"), {});
+
+    EXPECT_EQ(result.outcome, DownloadResult::Outcome::Failed);
+    EXPECT_EQ(result.failure, QStringLiteral("The server sent no data for 1 s."));
+}
+
+TEST(CurlDownloaderFetch, AByteNowAndThenFailsAfterTheStallTime) {
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Response trickle{200, "[playlist]\n", {}, false, true};
+    trickle.byteEveryMs = 2500;
+    server.route("/slow.pls", trickle);
+    CurlDownloader downloader{5000ms, 60'000ms, CurlDownloader::kMaxBytes, 1s};
+
+    const DownloadResult result =
+        downloader.fetch(server.url("/slow.pls"), QStringLiteral("download.out"), {});
+
+    EXPECT_EQ(result.outcome, DownloadResult::Outcome::Failed);
+    EXPECT_EQ(result.failure, QStringLiteral("The server sent no data for 1 s."));
+}
+
+struct ReasonCase {
+    const char* name;
+    std::function<QString(Routes&)> url;
+    QString failure;  // empty: any text naming the fault
+    const char* mentions;
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CurlDownloaderReasonTest : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(CurlDownloaderReasonTest, SaysWhyInWords) {
+    Routes routes;
+    CurlDownloader downloader{5000ms, 5000ms};
+
+    const DownloadResult result =
+        downloader.fetch(GetParam().url(routes), QStringLiteral("download.out"), {});
+
+    EXPECT_EQ(result.outcome, DownloadResult::Outcome::Failed);
+    if (!GetParam().failure.isEmpty()) {
+        EXPECT_EQ(result.failure, GetParam().failure);
+    }
+    EXPECT_TRUE(
+        result.failure.contains(QString::fromLatin1(GetParam().mentions), Qt::CaseInsensitive))
+        << result.failure.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CurlDownloaderReasonTest,
+    ::testing::Values(
+        ReasonCase{"NotFound", http("/missing.pls"), QStringLiteral("HTTP status 404 Not Found"),
+                   "404"},
+        ReasonCase{"ServerError", http("/broken.pls"), {}, "HTTP status 500"},
+        ReasonCase{"ConnectionRefused",
+                   [](Routes& r) {
+                       return QStringLiteral("http://127.0.0.1:%1/list.pls").arg(r.refusing.port());
+                   },
+                   {},
+                   "connect"},
+        ReasonCase{"OverTheSizeBound", http("/large.pls"),
+                   QStringLiteral("The answer is larger than 1048576 bytes."), "bytes"},
+        ReasonCase{"TooManyRedirects", http("/r0"), {}, "redirect"}),
+    [](const ::testing::TestParamInfo<ReasonCase>& param) {
+        return std::string(param.param.name);
+    });
 
 }  // namespace

@@ -13,13 +13,19 @@
 #include <QUrl>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -90,6 +96,47 @@ public:
 private:
     int m_socket;
     int m_port = 0;
+};
+
+// Frees whoever waits to open the pipe at path for reading, should it come to
+// that: after a while it keeps opening and closing the writing end, so a
+// blocked test ends and tells instead of hanging.
+class PipeRelease {
+public:
+    explicit PipeRelease(const QString& path) : m_path(QFile::encodeName(path)) {
+        m_thread = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            auto wait = std::chrono::milliseconds(15'000);
+            while (!m_done.wait_for(lock, wait, [this] { return m_finish; })) {
+                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    m_released = true;
+                    ::close(fd);
+                }
+                wait = std::chrono::milliseconds(50);
+            }
+        });
+    }
+    ~PipeRelease() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finish = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+    PipeRelease(const PipeRelease&) = delete;
+    PipeRelease& operator=(const PipeRelease&) = delete;
+
+    bool released() const { return m_released; }
+
+private:
+    QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finish = false;
+    std::atomic<bool> m_released{false};
+    std::thread m_thread;
 };
 
 // body as a radio server sends it to a client that asked for ICY metadata:
@@ -341,6 +388,22 @@ TEST_F(GstPlayerTest, UnreachableStreamsEndReadyAndOffline) {
         EXPECT_EQ(player().playState(), wmppsReady);
         EXPECT_FALSE(player().isOnline());
     }
+}
+
+// A pipe that nobody writes to would hold the caller in open() for good.
+TEST_F(GstPlayerTest, APipeFailsWithoutBlockingTheCaller) {
+    const QString name = QStringLiteral("pipe.ogg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    const PipeRelease release(name);
+
+    player().setUrl(fileUrl(name));
+    EXPECT_NO_THROW(player().play());
+    const std::vector<int> seen = pollUntilState(player(), wmppsReady);
+    player().stop();
+
+    EXPECT_FALSE(release.released());
+    EXPECT_EQ(seen.back(), wmppsReady);
+    EXPECT_FALSE(contains(seen, wmppsPlaying));
 }
 
 TEST_F(GstPlayerTest, PlayAfterFailureTriesAgain) {

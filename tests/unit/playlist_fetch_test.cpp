@@ -1,3 +1,4 @@
+#include "fakes/FakeDownloader.h"
 #include "playback/Downloader.h"
 #include "playback/PlaylistFetch.h"
 
@@ -97,6 +98,112 @@ TEST_F(PlaylistFetchTest, UnwritableDirectoryFailsWithoutDownloading) {
     EXPECT_FALSE(fetchPlaylist(downloader, QStringLiteral("http://x/a.pls"),
                                QStringLiteral("no-such-dir/playlist.txt")));
     EXPECT_TRUE(downloader.urls.isEmpty());
+}
+
+struct ResolveCase {
+    const char* name;
+    ResponseHead head;
+    QByteArray body;
+    QString finalUrl;  // empty: no redirect
+    AddressKind kind;
+    QStringList servers;
+    QList<bool> playable;
+    bool replacesTheFile;
+};
+
+void PrintTo(const ResolveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ResolveAddressTest : public ::testing::TestWithParam<ResolveCase> {};
+
+const QString kAddress = QStringLiteral("http://h.example/radio");
+
+TEST_P(ResolveAddressTest, GivesTheServersOfWhatTheAddressTurnsOutToBe) {
+    const ResolveCase& c = GetParam();
+    writeFile(QStringLiteral("playlist.txt"), "old");
+    FakeDownloader downloader;
+    downloader.bodies.insert(kAddress, c.body);
+    downloader.heads.insert(kAddress, c.head);
+    if (!c.finalUrl.isEmpty()) {
+        downloader.finalUrls.insert(kAddress, c.finalUrl);
+    }
+
+    const ResolvedAddress resolved =
+        resolveAddress(downloader, kAddress, QStringLiteral("playlist.txt"));
+
+    EXPECT_TRUE(resolved.ok);
+    EXPECT_EQ(resolved.kind, c.kind);
+    EXPECT_EQ(resolved.servers, c.servers);
+    EXPECT_EQ(resolved.playable, c.playable);
+    EXPECT_EQ(readFile(QStringLiteral("playlist.txt")), c.replacesTheFile ? c.body : "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ResolveAddressTest,
+    ::testing::Values(ResolveCase{"StreamByType",
+                                  {"audio/mpeg", false},
+                                  "\xFF\xFB\x90\x64",
+                                  {},
+                                  AddressKind::Stream,
+                                  {kAddress},
+                                  {true},
+                                  false},
+                      ResolveCase{"PlsAsToday",
+                                  {"audio/x-scpls", false},
+                                  "[playlist]\nFile1=http://a.example/s\nFile2=file:///dev/zero\n",
+                                  {},
+                                  AddressKind::Pls,
+                                  {QStringLiteral("http://a.example/s"),
+                                   QStringLiteral("file:///dev/zero")},
+                                  {true, false},
+                                  true},
+                      ResolveCase{"M3uAfterARedirect",
+                                  {"audio/x-mpegurl", false},
+                                  "#EXTM3U\nlive\nudp://0.0.0.0:5004\n",
+                                  QStringLiteral("http://cdn.example/lists/radio.m3u"),
+                                  AddressKind::M3u,
+                                  {QStringLiteral("http://cdn.example/lists/live"),
+                                   QStringLiteral("udp://0.0.0.0:5004")},
+                                  {true, false},
+                                  true},
+                      ResolveCase{"Hls",
+                                  {"application/vnd.apple.mpegurl", false},
+                                  "#EXTM3U\n#EXT-X-VERSION:3\nseg1.ts\n",
+                                  {},
+                                  AddressKind::Hls,
+                                  {kAddress},
+                                  {true},
+                                  true}),
+    [](const ::testing::TestParamInfo<ResolveCase>& param) {
+        return std::string(param.param.name);
+    });
+
+TEST(ResolveAddress, AFailureSaysWhyAndKeepsTheOldPlaylist) {
+    writeFile(QStringLiteral("playlist.txt"), "old");
+    FakeDownloader downloader;
+    downloader.failures.insert(kAddress, QStringLiteral("HTTP status 403 Forbidden"));
+
+    const ResolvedAddress resolved =
+        resolveAddress(downloader, kAddress, QStringLiteral("playlist.txt"));
+
+    EXPECT_FALSE(resolved.ok);
+    EXPECT_EQ(resolved.failure, QStringLiteral("HTTP status 403 Forbidden"));
+    EXPECT_TRUE(resolved.servers.isEmpty());
+    EXPECT_EQ(readFile(QStringLiteral("playlist.txt")), "old");
+}
+
+TEST(ResolveAddress, ALocalPlaylistMayListLocalFiles) {
+    const QString list = QStringLiteral("file:///music/local.m3u");
+    FakeDownloader downloader;
+    downloader.bodies.insert(list, "#EXTM3U\nsong.ogg\nfd://0\n");
+
+    const ResolvedAddress resolved =
+        resolveAddress(downloader, list, QStringLiteral("playlist.txt"));
+
+    EXPECT_EQ(resolved.servers,
+              QStringList({QStringLiteral("file:///music/song.ogg"), QStringLiteral("fd://0")}));
+    EXPECT_EQ(resolved.playable, (QList<bool>{true, false}));
 }
 
 }  // namespace

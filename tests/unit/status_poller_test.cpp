@@ -42,8 +42,10 @@ struct FakeTuning final : TuningState {
     FakeTuning(QString s, QString n) : server(std::move(s)), name(std::move(n)) {}
     const QString& currentServer() const override { return server; }
     const QString& stationName() const override { return name; }
+    bool reconnecting() const override { return dropped; }
     QString server;
     QString name;
+    bool dropped = false;
 };
 
 class StatusPollerTest : public ::testing::Test {
@@ -244,6 +246,31 @@ TEST_F(StatusPollerTest, StoppingWithoutTitlesShowsNoBalloon) {
     player.state = wmppsStopped;
     tick();
     EXPECT_EQ(output.events, events({"state Stopped", "connection http://s.example/1"}));
+}
+
+// A drop that is being retried: the texts and the display follow the states,
+// but only a new title brings a balloon back.
+TEST_F(StatusPollerTest, ARetriedDropGivesNoStopBalloonAndNoRepeatedTitle) {
+    options.showBalloons = true;
+    playing(QStringLiteral("Artist"), QStringLiteral("Song"));
+    tick();
+
+    tuning.dropped = true;
+    player.state = wmppsReady;
+    player.online = false;
+    tick();
+    EXPECT_EQ(output.events,
+              events({"state Stopped", "connection http://s.example/1", "nowPlaying  - "}));
+
+    playing(QStringLiteral("Artist"), QStringLiteral("Song"));
+    tick();
+    EXPECT_EQ(output.events, events({"state Playing", "connection http://s.example/1",
+                                     "nowPlaying Artist - Song", "tooltip Artist - Song"}));
+
+    player.title = QStringLiteral("Next");
+    tick();
+    EXPECT_EQ(output.events, events({"nowPlaying Artist - Next", "tooltip Artist - Next",
+                                     "balloon Artist\nNext|Now playing:|0|10"}));
 }
 
 TEST_F(StatusPollerTest, GoingOfflineInPlayingEmptiesTheTitles) {

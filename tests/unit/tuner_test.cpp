@@ -1,9 +1,12 @@
 #include "playback/Tuner.h"
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMediaPlayer.h"
+#include "fakes/FakeMonotonicClock.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -13,7 +16,11 @@ const QStringList kServers = {QStringLiteral("http://127.0.0.1:9/2"),
 
 struct RecordingEvents : TunerEvents {
     void serversChanged() override { events << QStringLiteral("servers"); }
-    void playlistFailed() override { events << QStringLiteral("failed"); }
+    void playlistFailed(const QString& reason) override {
+        events << QStringLiteral("failed");
+        reasons << reason;
+    }
+    QStringList reasons;
     QStringList events;
 };
 
@@ -75,6 +82,129 @@ TEST_F(TunerTest, IsPlayingOnlyInThePlayersPlayingState) {
     }
     player.state = wmppsPlaying;
     EXPECT_TRUE(tuner.isPlaying());
+}
+
+const QString kStream = QStringLiteral("http://127.0.0.1:9/live");
+
+QStringList connectTo(const QString& server) {
+    return {QStringLiteral("setUrl ") + server, QStringLiteral("play")};
+}
+
+TEST_F(TunerTest, AFailedRequestGivesItsReason) {
+    downloader.failures.insert(QStringLiteral("http://127.0.0.1:9/gone.pls"),
+                               QStringLiteral("HTTP status 404 Not Found"));
+    tuner.startPlayingPlaylist(QStringLiteral("http://127.0.0.1:9/gone.pls"), QString());
+    EXPECT_EQ(events.reasons, QStringList{QStringLiteral("HTTP status 404 Not Found")});
+}
+
+// The tuner over a clock the test moves, following the player's state as the
+// window's tick hands it over.
+class TunerRetryTest : public ::testing::Test {
+protected:
+    void start(const QString& url, const QByteArray& body, const QByteArray& type = {}) {
+        downloader.bodies.insert(url, body);
+        downloader.heads.insert(url, ResponseHead{type, false});
+        tuner.startPlayingPlaylist(url, QStringLiteral("Radio"));
+    }
+    void tickIn(int state) {
+        player.state = state;
+        tuner.tick(state);
+    }
+
+    FakeMediaPlayer player;
+    FakeDownloader downloader;
+    RecordingEvents events;
+    FakeMonotonicClock clock;
+    Tuner tuner{player, downloader, events, clock};
+};
+
+TEST_F(TunerRetryTest, AStreamAddressIsItsOwnServerAndPlaysAtOnce) {
+    start(kStream, QByteArray("ID3\x04\0\0\0\0\0\0", 10), "audio/mpeg");
+    EXPECT_EQ(events.events, QStringList{QStringLiteral("servers")});
+    EXPECT_EQ(tuner.servers(), QStringList{kStream});
+    EXPECT_EQ(player.calls(), connectTo(kStream));
+}
+
+TEST_F(TunerRetryTest, RefusedEntriesStayListedButAreNeverPlayed) {
+    const QString good = QStringLiteral("http://127.0.0.1:9/good");
+    start(QStringLiteral("http://127.0.0.1:9/list.m3u"),
+          "file:///dev/zero\nudp://0.0.0.0:5004\n" + good.toLatin1() + "\n", "audio/x-mpegurl");
+    EXPECT_EQ(tuner.servers(), QStringList({QStringLiteral("file:///dev/zero"),
+                                            QStringLiteral("udp://0.0.0.0:5004"), good}));
+    EXPECT_EQ(tuner.playable(), QList<bool>({false, false, true}));
+    EXPECT_EQ(player.calls(), connectTo(good));
+
+    // Choosing a refused row plays the next playable one instead.
+    player.clearLog();
+    EXPECT_TRUE(tuner.connectToServer(0));
+    EXPECT_EQ(player.calls(), connectTo(good));
+}
+
+TEST_F(TunerRetryTest, APlaylistOfRefusedEntriesOnlyStopsThePlayer) {
+    start(QStringLiteral("http://127.0.0.1:9/list.pls"), "[playlist]\nFile1=file:///etc/passwd\n");
+    EXPECT_EQ(tuner.servers(), QStringList{QStringLiteral("file:///etc/passwd")});
+    EXPECT_EQ(player.calls(), QStringList({QStringLiteral("stop"), QStringLiteral("close")}));
+    EXPECT_TRUE(tuner.currentServer().isEmpty());
+}
+
+TEST_F(TunerRetryTest, AServerThatFailsBeforePlayingIsFollowedByTheNext) {
+    start(kUrl, "[playlist]\nFile1=" + kServers[0].toLatin1() +
+                    "\nFile2=" + kServers[1].toLatin1() + "\n");
+    player.clearLog();
+    tickIn(wmppsTransitioning);
+    EXPECT_TRUE(player.calls().isEmpty());
+    tickIn(wmppsReady);
+    EXPECT_EQ(player.calls(), connectTo(kServers[1]));
+    EXPECT_EQ(tuner.currentServer(), kServers[1]);
+
+    // The last one fails too: the error state stays, nothing more is tried.
+    player.clearLog();
+    tickIn(wmppsReady);
+    clock.advance(std::chrono::minutes(5));
+    tickIn(wmppsReady);
+    EXPECT_TRUE(player.calls().isEmpty());
+    EXPECT_FALSE(tuner.playingOrRetrying());
+}
+
+TEST_F(TunerRetryTest, ADropIsRetriedAfterASecondAndStopCancelsTheNext) {
+    start(kStream, "OggS0000", "audio/ogg");
+    tickIn(wmppsPlaying);
+    player.clearLog();
+
+    tickIn(wmppsMediaEnded);
+    tickIn(wmppsStopped);
+    EXPECT_TRUE(tuner.retryPending());
+    EXPECT_TRUE(tuner.reconnecting());
+    EXPECT_TRUE(tuner.playingOrRetrying()) << "quitting now saves Playing";
+    clock.advance(std::chrono::milliseconds(999));
+    tuner.tick(wmppsStopped);
+    EXPECT_TRUE(player.calls().isEmpty());
+    clock.advance(std::chrono::milliseconds(1));
+    tuner.tick(wmppsStopped);
+    EXPECT_EQ(player.calls(), connectTo(kStream));
+
+    // It fails again: the next try waits 2 s, unless STOP comes first.
+    tickIn(wmppsReady);
+    tuner.disconnectFromServer();
+    player.clearLog();
+    clock.advance(std::chrono::minutes(5));
+    tickIn(wmppsStopped);
+    EXPECT_TRUE(player.calls().isEmpty());
+    EXPECT_FALSE(tuner.playingOrRetrying());
+}
+
+TEST_F(TunerRetryTest, SuspendHoldsTheRetryAndResumeTriesAtOnce) {
+    start(kStream, "OggS0000", "audio/ogg");
+    tickIn(wmppsPlaying);
+    tickIn(wmppsReady);
+    player.clearLog();
+
+    tuner.suspend();
+    clock.advance(std::chrono::minutes(5));
+    tuner.tick(wmppsReady);
+    EXPECT_TRUE(player.calls().isEmpty());
+    tuner.resume();
+    EXPECT_EQ(player.calls(), connectTo(kStream));
 }
 
 }  // namespace

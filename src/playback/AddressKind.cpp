@@ -1,0 +1,172 @@
+#include "playback/AddressKind.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::array kHlsTypes{"application/vnd.apple.mpegurl"sv,
+                               "application/vnd.apple.mpegurl.audio"sv};
+constexpr std::array kM3uTypes{"audio/x-mpegurl"sv, "audio/mpegurl"sv, "application/x-mpegurl"sv};
+constexpr std::array kXspfTypes{"application/xspf+xml"sv};
+constexpr std::array kAsxTypes{"video/x-ms-asf"sv, "video/x-ms-asx"sv, "audio/x-ms-asx"sv,
+                               "audio/x-ms-wax"sv, "video/x-ms-wvx"sv};
+constexpr std::array kPlsTypes{"audio/x-scpls"sv, "audio/scpls"sv, "application/pls+xml"sv};
+constexpr std::array kOtherAudioTypes{"application/ogg"sv, "application/x-ogg"sv};
+
+template <std::size_t N>
+bool isOneOf(const QByteArray& type, const std::array<std::string_view, N>& types) {
+    const std::string_view value(type.constData(), static_cast<std::size_t>(type.size()));
+    return std::find(types.begin(), types.end(), value) != types.end();
+}
+
+bool isPlaylistType(const QByteArray& type) {
+    return isOneOf(type, kHlsTypes) || isOneOf(type, kM3uTypes) || isOneOf(type, kXspfTypes) ||
+           isOneOf(type, kAsxTypes) || isOneOf(type, kPlsTypes);
+}
+
+bool isAudioType(const QByteArray& type) {
+    return (type.startsWith("audio/") && !isPlaylistType(type)) || isOneOf(type, kOtherAudioTypes);
+}
+
+unsigned byteAt(QByteArrayView bytes, qsizetype i) {
+    return static_cast<unsigned char>(bytes.at(i));
+}
+
+bool isMpegFrame(QByteArrayView b) {
+    if (b.size() < 3 || byteAt(b, 0) != 0xFF || (byteAt(b, 1) & 0xE0) != 0xE0) {
+        return false;
+    }
+    const unsigned version = (byteAt(b, 1) >> 3) & 3;
+    const unsigned layer = (byteAt(b, 1) >> 1) & 3;
+    const unsigned bitrate = byteAt(b, 2) >> 4;
+    const unsigned sampleRate = (byteAt(b, 2) >> 2) & 3;
+    return version != 1 && layer != 0 && bitrate != 15 && sampleRate != 3;
+}
+
+bool isAdtsFrame(QByteArrayView b) {
+    return b.size() >= 3 && byteAt(b, 0) == 0xFF && (byteAt(b, 1) & 0xF6) == 0xF0 &&
+           ((byteAt(b, 2) >> 2) & 0xF) < 13;
+}
+
+bool beginsAsAudio(QByteArrayView b) {
+    return b.startsWith("ID3") || b.startsWith("OggS") || isMpegFrame(b) || isAdtsFrame(b);
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+QByteArrayView skipBomAndSpace(QByteArrayView text) {
+    if (text.startsWith("\xEF\xBB\xBF")) {
+        text = text.sliced(3);
+    }
+    while (!text.isEmpty() && isSpace(text.front())) {
+        text = text.sliced(1);
+    }
+    return text;
+}
+
+bool startsWithNoCase(QByteArrayView text, QByteArrayView prefix) {
+    return text.size() >= prefix.size() &&
+           text.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+}
+
+bool isHlsText(QByteArrayView text) {
+    text = skipBomAndSpace(text);
+    if (!text.startsWith("#EXTM3U")) {
+        return false;
+    }
+    return text.indexOf("\n#EXT-X-") >= 0 || text.indexOf("\r#EXT-X-") >= 0;
+}
+
+// A line such as "http://host/x" or "file:///x": a scheme, then "://".
+bool isAbsoluteAddressLine(QByteArrayView text) {
+    qsizetype i = 0;
+    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text.at(i))) != 0 ||
+                               text.at(i) == '+' || text.at(i) == '-' || text.at(i) == '.')) {
+        ++i;
+    }
+    return i > 0 && std::isalpha(static_cast<unsigned char>(text.front())) != 0 &&
+           text.sliced(i).startsWith("://");
+}
+
+bool isM3uText(QByteArrayView text) {
+    text = skipBomAndSpace(text);
+    return text.startsWith("#EXTM3U") || isAbsoluteAddressLine(text);
+}
+
+// The name of the first element of an XML text, after its declaration,
+// comments and document type; empty when the text does not begin so.
+QByteArrayView rootElementName(QByteArrayView text) {
+    text = skipBomAndSpace(text);
+    for (;;) {
+        QByteArrayView end;
+        if (text.startsWith("<?")) {
+            end = "?>";
+        } else if (text.startsWith("<!--")) {
+            end = "-->";
+        } else if (startsWithNoCase(text, "<!DOCTYPE")) {
+            end = ">";
+        } else {
+            break;
+        }
+        const qsizetype at = text.indexOf(end);
+        if (at < 0) {
+            return {};
+        }
+        text = skipBomAndSpace(text.sliced(at + end.size()));
+    }
+    if (!text.startsWith('<')) {
+        return {};
+    }
+    qsizetype i = 1;
+    while (i < text.size() && !isSpace(text.at(i)) && text.at(i) != '>' && text.at(i) != '/') {
+        ++i;
+    }
+    return text.sliced(1, i - 1);
+}
+
+}  // namespace
+
+QByteArray mediaType(QByteArrayView contentType) {
+    const qsizetype semicolon = contentType.indexOf(';');
+    const QByteArrayView type = semicolon < 0 ? contentType : contentType.first(semicolon);
+    return type.trimmed().toByteArray().toLower();
+}
+
+bool isStreamResponse(QByteArrayView contentType, bool icyHeaders, QByteArrayView firstBytes) {
+    if (icyHeaders) {
+        return true;
+    }
+    const QByteArray type = mediaType(contentType);
+    if (isAudioType(type)) {
+        return true;
+    }
+    return !isPlaylistType(type) && beginsAsAudio(firstBytes);
+}
+
+AddressKind classifyAddress(QByteArrayView contentType, bool icyHeaders, QByteArrayView body) {
+    if (isStreamResponse(contentType, icyHeaders, body)) {
+        return AddressKind::Stream;
+    }
+    const QByteArray type = mediaType(contentType);
+    if (isOneOf(type, kHlsTypes) || isHlsText(body)) {
+        return AddressKind::Hls;
+    }
+    if (isOneOf(type, kM3uTypes) || isM3uText(body)) {
+        return AddressKind::M3u;
+    }
+    const QByteArrayView root = rootElementName(body);
+    if (isOneOf(type, kXspfTypes) || root == "playlist") {
+        return AddressKind::Xspf;
+    }
+    if (isOneOf(type, kAsxTypes) || root.compare("asx", Qt::CaseInsensitive) == 0) {
+        return AddressKind::Asx;
+    }
+    return AddressKind::Pls;
+}

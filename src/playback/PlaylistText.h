@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QUrl>
+
+// Playlist text as characters: UTF-8 when declared so or when the bytes are
+// valid UTF-8, else one character a byte (Latin-1). A leading byte-order mark
+// is dropped.
+QString decodePlaylistText(QByteArrayView bytes, bool utf8Declared);
+
+// An entry of a playlist as a server address: an absolute address stays as
+// written, a relative one is resolved against base (the address the playlist
+// finally came from). Leading and trailing white space is dropped; empty when
+// nothing is left.
+QString resolvePlaylistEntry(const QUrl& base, const QString& entry);

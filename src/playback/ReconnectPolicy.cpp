@@ -1,0 +1,128 @@
+#include "playback/ReconnectPolicy.h"
+
+#include <algorithm>
+
+ReconnectPolicy::ReconnectPolicy(const MonotonicClock& clock) : m_clock(clock) {}
+
+ReconnectPolicy::Action ReconnectPolicy::start(const QList<bool>& playable, int first) {
+    m_playable = playable;
+    m_inDrop = false;
+    m_failedAttempts = 0;
+    m_delay = kFirstDelay;
+    const int server = first >= 0 && first < m_playable.size() && m_playable.at(first)
+                           ? first
+                           : nextPlayable(first, false);
+    if (server < 0) {
+        m_mode = Mode::Idle;
+        return {Action::Kind::GiveUp, -1};
+    }
+    return connect(server, Mode::Connecting);
+}
+
+void ReconnectPolicy::playing() {
+    if (m_mode == Mode::Connecting || m_mode == Mode::Retrying) {
+        m_mode = Mode::Playing;
+        m_playingSince = m_clock.now();
+    }
+}
+
+ReconnectPolicy::Action ReconnectPolicy::failed() {
+    switch (m_mode) {
+        case Mode::Idle:
+        case Mode::Waiting:
+            return {};
+        case Mode::Connecting: {
+            const int next = nextPlayable(m_server, false);
+            if (next < 0) {
+                m_mode = Mode::Idle;
+                return {Action::Kind::GiveUp, -1};
+            }
+            return connect(next, Mode::Connecting);
+        }
+        case Mode::Playing:
+            if (!m_inDrop || m_clock.now() - m_playingSince >= kSettled) {
+                m_inDrop = true;
+                m_failedAttempts = 0;
+                m_delay = kFirstDelay;
+            } else {
+                ++m_failedAttempts;
+            }
+            return scheduleRetry();
+        case Mode::Retrying:
+            ++m_failedAttempts;
+            return scheduleRetry();
+    }
+    return {};
+}
+
+ReconnectPolicy::Action ReconnectPolicy::poll() {
+    if (m_mode != Mode::Waiting || m_suspended || m_clock.now() < m_retryAt) {
+        return {};
+    }
+    return connect(m_server, Mode::Retrying);
+}
+
+void ReconnectPolicy::cancel() {
+    m_mode = Mode::Idle;
+    m_inDrop = false;
+}
+
+void ReconnectPolicy::suspend() {
+    m_suspended = true;
+}
+
+ReconnectPolicy::Action ReconnectPolicy::resume() {
+    m_suspended = false;
+    if (m_mode == Mode::Idle || m_mode == Mode::Playing) {
+        return {};
+    }
+    m_failedAttempts = 0;
+    m_delay = kFirstDelay;
+    return connect(m_server, m_mode == Mode::Connecting ? Mode::Connecting : Mode::Retrying);
+}
+
+bool ReconnectPolicy::recovering() const {
+    if (!m_inDrop || m_mode == Mode::Idle) {
+        return false;
+    }
+    return m_mode != Mode::Playing || m_clock.now() - m_playingSince < kSettled;
+}
+
+std::optional<std::chrono::milliseconds> ReconnectPolicy::untilRetry() const {
+    if (m_mode != Mode::Waiting) {
+        return std::nullopt;
+    }
+    return std::max(m_retryAt - m_clock.now(), std::chrono::milliseconds{0});
+}
+
+int ReconnectPolicy::nextPlayable(int after, bool wrap) const {
+    const int count = static_cast<int>(m_playable.size());
+    for (int step = 1; step <= count; ++step) {
+        const int i = after + step;
+        if (!wrap && i >= count) {
+            return -1;
+        }
+        const int server = ((i % count) + count) % count;
+        if (m_playable.at(server)) {
+            return server;
+        }
+    }
+    return -1;
+}
+
+ReconnectPolicy::Action ReconnectPolicy::connect(int server, Mode mode) {
+    m_server = server;
+    m_mode = mode;
+    return {Action::Kind::Connect, server};
+}
+
+ReconnectPolicy::Action ReconnectPolicy::scheduleRetry() {
+    if (m_failedAttempts >= kAttemptsPerServer) {
+        m_server = nextPlayable(m_server, true);
+        m_failedAttempts = 0;
+    }
+    m_mode = Mode::Waiting;
+    m_retryAt = m_clock.now() + m_delay;
+    m_delay = std::min(m_delay * 2, kMaxDelay);
+    return {};
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "playback/MonotonicClock.h"
+
+#include <QList>
+
+#include <chrono>
+#include <optional>
+
+// Which server to connect to next, and when, while the user wants a station
+// playing.
+//
+// Failover: while no server of the request has played yet, a server that
+// fails is followed at once by the next playable one of the list, to its
+// end; then the policy gives up. Reconnection: once a stream has played, a
+// drop is retried on the same server after 1 s, then 2, 4, 8 ... at most 60 s
+// as long as the drop lasts; after 3 failed attempts on one server the next
+// playable server is tried, wrapping around. The delays grow over the whole
+// drop, across servers. An attempt that plays but drops again within 30 s
+// counts as failed; a stream that played 30 s ends the drop, so the next one
+// starts again from 1 s. Servers that may not be played (see ServerScheme.h)
+// are never chosen.
+//
+// The tuner reports what the player does (playing(), failed()), calls poll()
+// at its tick, and carries out the actions returned. A plain object of the
+// user-interface thread; time comes from the clock given.
+class ReconnectPolicy {
+public:
+    static constexpr std::chrono::milliseconds kFirstDelay{1'000};
+    static constexpr std::chrono::milliseconds kMaxDelay{60'000};
+    static constexpr std::chrono::milliseconds kSettled{30'000};
+    static constexpr int kAttemptsPerServer = 3;
+
+    struct Action {
+        enum class Kind {
+            None,
+            Connect,  // hand server to the player now
+            GiveUp,   // no server left to try; the player's error state stays
+        };
+        Kind kind = Kind::None;
+        int server = -1;
+        bool operator==(const Action&) const = default;
+    };
+
+    explicit ReconnectPolicy(const MonotonicClock& clock);
+
+    // A new request over a server list (playable[i]: whether server i may be
+    // played), starting at server first: connect to the first playable
+    // server from there on, or give up.
+    Action start(const QList<bool>& playable, int first = 0);
+    // The server last connected reached the playing state.
+    void playing();
+    // The server last connected failed, or its stream ended, without a stop
+    // request.
+    Action failed();
+    // Due work at a tick: Connect once a pending retry's time has come.
+    Action poll();
+    // STOP, another station, quit: forget the request and any pending retry.
+    void cancel();
+    // While suspended no retry is made; on resume a wanted station that is
+    // not playing is tried again at once, with the back-off from its start.
+    void suspend();
+    Action resume();
+
+    bool wanted() const { return m_mode != Mode::Idle; }
+    bool retryPending() const { return m_mode == Mode::Waiting; }
+    // A stream that played has dropped and has not yet played again for the
+    // settling time.
+    bool recovering() const;
+    // The time left until the pending retry; nullopt when none is pending.
+    std::optional<std::chrono::milliseconds> untilRetry() const;
+    // The server connected last or to be retried; -1 when idle.
+    int server() const { return m_mode == Mode::Idle ? -1 : m_server; }
+
+private:
+    enum class Mode { Idle, Connecting, Playing, Waiting, Retrying };
+
+    int nextPlayable(int after, bool wrap) const;
+    Action connect(int server, Mode mode);
+    Action scheduleRetry();
+
+    const MonotonicClock& m_clock;
+    QList<bool> m_playable;
+    Mode m_mode = Mode::Idle;
+    int m_server = -1;
+    bool m_suspended = false;
+    bool m_inDrop = false;
+    int m_failedAttempts = 0;
+    std::chrono::milliseconds m_delay = kFirstDelay;
+    std::chrono::milliseconds m_playingSince{0};
+    std::chrono::milliseconds m_retryAt{0};
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+
+#include <deque>
+#include <functional>
+
+// Keeps work that arrives while an operation waits from running inside it.
+// A nested event loop that waits for a download still delivers timers, bus
+// calls and socket events, so a tick, a remote command or a tray action
+// could otherwise start in the middle of the operation.
+//
+// The operation holds a Scope while it runs. Entry points ask busy() (a
+// tick simply skips its turn) or hand their work to runWhenIdle(), which
+// runs it at once when nothing is busy, else from the event loop after the
+// outermost scope has ended, in the order of arrival. Deferred work must not
+// throw. Lives on the user-interface thread.
+class ReentryGate {
+public:
+    class [[nodiscard]] Scope {
+    public:
+        explicit Scope(ReentryGate& gate);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        ReentryGate& m_gate;
+    };
+
+    ReentryGate() = default;
+    ReentryGate(const ReentryGate&) = delete;
+    ReentryGate& operator=(const ReentryGate&) = delete;
+
+    Scope enter() { return Scope(*this); }
+    bool busy() const { return m_depth > 0; }
+    void runWhenIdle(std::function<void()> action);
+    qsizetype deferredCount() const { return static_cast<qsizetype>(m_deferred.size()); }
+
+private:
+    void leave();
+    void runDeferred();
+
+    int m_depth = 0;
+    std::deque<std::function<void()>> m_deferred;
+    QObject m_context;  // ends the queued calls with the gate
+};

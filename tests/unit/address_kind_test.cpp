@@ -1,0 +1,105 @@
+#include "playback/AddressKind.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct KindCase {
+    const char* name;
+    QByteArray contentType;
+    bool icy;
+    QByteArray body;
+    AddressKind kind;
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AddressKindTest : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(AddressKindTest, DecidesFromWhatTheServerSent) {
+    const KindCase& c = GetParam();
+    EXPECT_EQ(classifyAddress(c.contentType, c.icy, c.body), c.kind);
+}
+
+const QByteArray kHls = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:6\n#EXTINF:6,\nseg1.ts\n";
+const QByteArray kM3u = "#EXTM3U\n#EXTINF:-1,Radio\nhttp://a.example/s\n";
+const QByteArray kXspf =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- made by hand -->\n"
+    "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList/></playlist>";
+const QByteArray kPls = "[playlist]\nFile1=http://a.example/s\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AddressKindTest,
+    ::testing::Values(
+        KindCase{"AudioType", "audio/mpeg", false, "", AddressKind::Stream},
+        KindCase{"AudioTypeWithParameters", " Audio/AAC ; rate=44100", false, "",
+                 AddressKind::Stream},
+        KindCase{"OggApplicationType", "application/ogg", false, "", AddressKind::Stream},
+        KindCase{"AudioTypeWinsOverPlaylistText", "audio/mpeg", false, kPls, AddressKind::Stream},
+        KindCase{"IcyHeadersWhateverTheType", "text/html", true, kPls, AddressKind::Stream},
+        KindCase{"Id3TagWithoutType", "", false, "ID3\x04\x00", AddressKind::Stream},
+        KindCase{"MpegFrameSyncAsOctets", "application/octet-stream", false, "\xFF\xFB\x90\x64",
+                 AddressKind::Stream},
+        KindCase{"AdtsFrameSync", "", false, "\xFF\xF1\x50\x80", AddressKind::Stream},
+        KindCase{"OggPageAsText", "text/plain", false, "OggS\x00\x02", AddressKind::Stream},
+        KindCase{"InvalidFrameHeaderIsNotAudio", "", false, "\xFF\xFF\xFF\xFF", AddressKind::Pls},
+        KindCase{"PlaylistTypeIsNotSniffed", "audio/x-scpls", false, "ID3\x04", AddressKind::Pls},
+        KindCase{"HlsByText", "", false, kHls, AddressKind::Hls},
+        KindCase{"HlsByTextAsM3uType", "audio/x-mpegurl", false, kHls, AddressKind::Hls},
+        KindCase{"HlsByType", "application/vnd.apple.mpegurl", false, "seg.ts\n", AddressKind::Hls},
+        KindCase{"ExtendedM3uByText", "text/plain", false, kM3u, AddressKind::M3u},
+        KindCase{"PlainM3uByType", "audio/x-mpegurl", false, "stream.mp3\n", AddressKind::M3u},
+        KindCase{"BareAddressLineIsM3u", "", false, "\r\n  http://a.example/s\r\n",
+                 AddressKind::M3u},
+        KindCase{"M3uWithByteOrderMark", "", false, "\xEF\xBB\xBF" + kM3u, AddressKind::M3u},
+        KindCase{"XspfByText", "application/xml", false, kXspf, AddressKind::Xspf},
+        KindCase{"XspfByType", "application/xspf+xml", false, "", AddressKind::Xspf},
+        KindCase{"AsxInOddCase", "", false, "<Asx Version=\"3.0\"><Entry/></Asx>",
+                 AddressKind::Asx},
+        KindCase{"AsxAfterDeclaration", "text/xml", false, "<?xml version=\"1.0\"?>\n<ASX>",
+                 AddressKind::Asx},
+        KindCase{"AsxByType", "video/x-ms-asf", false, "", AddressKind::Asx},
+        KindCase{"PlsByType", "audio/x-scpls", false, kPls, AddressKind::Pls},
+        KindCase{"PlsByText", "text/plain", false, kPls, AddressKind::Pls},
+        KindCase{"PlsWithoutHeader", "", false, "File1=http://a.example/s\n", AddressKind::Pls},
+        KindCase{"HtmlPage", "text/html", false, "<html><body>moved</body></html>",
+                 AddressKind::Pls},
+        KindCase{"EmptyAnswer", "", false, "", AddressKind::Pls},
+        KindCase{"OtherXmlRoot", "", false, "<?xml version=\"1.0\"?><rss/>", AddressKind::Pls},
+        KindCase{"UnfinishedXmlDeclaration", "", false, "<?xml version=", AddressKind::Pls}),
+    [](const ::testing::TestParamInfo<KindCase>& param) { return std::string(param.param.name); });
+
+struct HeadCase {
+    const char* name;
+    QByteArray contentType;
+    bool icy;
+    QByteArray firstBytes;
+    bool stream;
+};
+
+void PrintTo(const HeadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StreamDecisionTest : public ::testing::TestWithParam<HeadCase> {};
+
+// The download stops on this answer, often before any body byte came.
+TEST_P(StreamDecisionTest, TellsAStreamFromTheHeadAndFirstBytes) {
+    const HeadCase& c = GetParam();
+    EXPECT_EQ(isStreamResponse(c.contentType, c.icy, c.firstBytes), c.stream);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, StreamDecisionTest,
+    ::testing::Values(HeadCase{"AudioTypeAlone", "audio/mpeg", false, "", true},
+                      HeadCase{"IcyAlone", "", true, "", true},
+                      HeadCase{"NothingYet", "", false, "", false},
+                      HeadCase{"TooFewBytes", "", false, "ID", false},
+                      HeadCase{"OggPageAsOctets", "application/octet-stream", false, "OggS", true},
+                      HeadCase{"M3uTypeIsNoStream", "audio/x-mpegurl", false, "", false},
+                      HeadCase{"AsxTypeIsNoStream", "audio/x-ms-wax", false, "", false}),
+    [](const ::testing::TestParamInfo<HeadCase>& param) { return std::string(param.param.name); });
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include "playback/ReconnectPolicy.h"
+
+#include "fakes/FakeMonotonicClock.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Action = ReconnectPolicy::Action;
+using Kind = Action::Kind;
+
+enum class Event { Start, Playing, Failed, Poll, Suspend, Resume, Cancel };
+
+struct Step {
+    std::chrono::milliseconds advance;  // the clock moves first
+    Event event;
+    Action expected;
+    bool retryPending;
+    QList<bool> playable = {};  // for Start
+    int first = 0;              // for Start
+};
+
+const Action kNone{};
+Action connect(int server) {
+    return {Kind::Connect, server};
+}
+const Action kGiveUp{Kind::GiveUp, -1};
+
+// Servers 0 and 2 play over http; server 1 is a refused local file.
+const QList<bool> kList{true, false, true};
+
+// One listener's evening, row by row.
+const std::vector<Step> kSequence = {
+    {0ms, Event::Start, connect(0), false, kList},
+    // Failover before anything played: at once, past the refused entry.
+    {0ms, Event::Failed, connect(2), false},
+    {500ms, Event::Playing, kNone, false},
+    // The source drops: the same server after 1 s.
+    {10s, Event::Failed, kNone, true},
+    {999ms, Event::Poll, kNone, true},
+    {1ms, Event::Poll, connect(2), false},
+    {0ms, Event::Poll, kNone, false},
+    {0ms, Event::Failed, kNone, true},
+    {1999ms, Event::Poll, kNone, true},
+    {1ms, Event::Poll, connect(2), false},
+    {0ms, Event::Failed, kNone, true},
+    {4s, Event::Poll, connect(2), false},
+    // The third failed attempt moves on to the next playable server, wrapping.
+    {0ms, Event::Failed, kNone, true},
+    {7999ms, Event::Poll, kNone, true},
+    {1ms, Event::Poll, connect(0), false},
+    // Playing less than 30 s is a failed attempt; the delay goes on growing.
+    {0ms, Event::Playing, kNone, false},
+    {29s, Event::Failed, kNone, true},
+    {16s, Event::Poll, connect(0), false},
+    {0ms, Event::Failed, kNone, true},
+    {32s, Event::Poll, connect(0), false},
+    // Third failure on server 0: on to server 2, the delay at its bound.
+    {0ms, Event::Failed, kNone, true},
+    {60s, Event::Poll, connect(2), false},
+    {0ms, Event::Failed, kNone, true},
+    {59999ms, Event::Poll, kNone, true},
+    {1ms, Event::Poll, connect(2), false},
+    // 30 s of music end the drop: the next one starts again from 1 s.
+    {0ms, Event::Playing, kNone, false},
+    {30s, Event::Failed, kNone, true},
+    {1s, Event::Poll, connect(2), false},
+    {0ms, Event::Failed, kNone, true},
+    // Suspended: nothing is tried, however long it lasts.
+    {0ms, Event::Suspend, kNone, true},
+    {10min, Event::Poll, kNone, true},
+    // On resume at once, with the back-off from its start.
+    {0ms, Event::Resume, connect(2), false},
+    {0ms, Event::Failed, kNone, true},
+    {1s, Event::Poll, connect(2), false},
+    {0ms, Event::Failed, kNone, true},
+    // STOP cancels the pending retry at once.
+    {0ms, Event::Cancel, kNone, false},
+    {10min, Event::Poll, kNone, false},
+    {0ms, Event::Failed, kNone, false},
+    // A list that never plays: failover to its end, then the error stays.
+    {0ms, Event::Start, connect(1), false, {false, true, true}},
+    {0ms, Event::Failed, connect(2), false},
+    {0ms, Event::Failed, kGiveUp, false},
+    {10min, Event::Poll, kNone, false},
+    {0ms, Event::Resume, kNone, false},
+    // A double-click on a refused row fails over to the rows after it.
+    {0ms, Event::Start, connect(2), false, kList, 1},
+    {0ms, Event::Start, kGiveUp, false, {false, false}},
+    {0ms, Event::Start, kGiveUp, false, {}},
+    // Playing while suspended, then resumed: nothing to do until it drops.
+    {0ms, Event::Start, connect(0), false, kList},
+    {0ms, Event::Playing, kNone, false},
+    {0ms, Event::Suspend, kNone, false},
+    {0ms, Event::Resume, kNone, false},
+    {40s, Event::Failed, kNone, true},
+    {1s, Event::Poll, connect(0), false},
+};
+
+Action apply(ReconnectPolicy& policy, const Step& step) {
+    switch (step.event) {
+        case Event::Start:
+            return policy.start(step.playable, step.first);
+        case Event::Playing:
+            policy.playing();
+            return {};
+        case Event::Failed:
+            return policy.failed();
+        case Event::Poll:
+            return policy.poll();
+        case Event::Suspend:
+            policy.suspend();
+            return {};
+        case Event::Resume:
+            return policy.resume();
+        case Event::Cancel:
+            policy.cancel();
+            return {};
+    }
+    return {};
+}
+
+TEST(ReconnectPolicyTest, FailoverAndBackOffSequence) {
+    FakeMonotonicClock clock;
+    ReconnectPolicy policy(clock);
+    for (std::size_t row = 0; row < kSequence.size(); ++row) {
+        const Step& step = kSequence[row];
+        clock.advance(step.advance);
+        const Action action = apply(policy, step);
+        EXPECT_EQ(action.kind, step.expected.kind) << "row " << row;
+        EXPECT_EQ(action.server, step.expected.server) << "row " << row;
+        EXPECT_EQ(policy.retryPending(), step.retryPending) << "row " << row;
+    }
+}
+
+TEST(ReconnectPolicyTest, TellsTheTimeLeftUntilTheRetry) {
+    FakeMonotonicClock clock;
+    ReconnectPolicy policy(clock);
+    policy.start({true});
+    policy.playing();
+    EXPECT_EQ(policy.untilRetry(), std::nullopt);
+    policy.failed();
+    clock.advance(400ms);
+    EXPECT_EQ(policy.untilRetry(), std::optional(600ms));
+    EXPECT_TRUE(policy.wanted());
+    EXPECT_EQ(policy.server(), 0);
+    policy.cancel();
+    EXPECT_FALSE(policy.wanted());
+    EXPECT_EQ(policy.server(), -1);
+}
+
+}  // namespace

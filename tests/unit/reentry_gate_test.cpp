@@ -1,0 +1,63 @@
+#include "playback/ReentryGate.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void drainEvents() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST(ReentryGateTest, IdleWorkRunsAtOnce) {
+    ReentryGate gate;
+    bool ran = false;
+    gate.runWhenIdle([&] { ran = true; });
+    EXPECT_TRUE(ran);
+}
+
+TEST(ReentryGateTest, WorkOfABusyTimeRunsInOrderAfterTheOutermostScope) {
+    ReentryGate gate;
+    std::vector<std::string> log;
+    {
+        const ReentryGate::Scope outer = gate.enter();
+        gate.runWhenIdle([&] { log.push_back("a"); });
+        {
+            const ReentryGate::Scope inner = gate.enter();
+            gate.runWhenIdle([&] { log.push_back("b"); });
+        }
+        drainEvents();
+        EXPECT_TRUE(log.empty());
+        log.push_back("operation ends");
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"operation ends"});
+    // Work that comes while the deferred work waits its turn queues behind it.
+    gate.runWhenIdle([&] { log.push_back("c"); });
+    drainEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"operation ends", "a", "b", "c"}));
+    EXPECT_FALSE(gate.busy());
+}
+
+TEST(ReentryGateTest, DeferredWorkThatStartsAnOperationHoldsBackTheRest) {
+    ReentryGate gate;
+    std::vector<std::string> log;
+    {
+        const ReentryGate::Scope busy = gate.enter();
+        gate.runWhenIdle([&] {
+            const ReentryGate::Scope again = gate.enter();
+            log.push_back("play starts");
+            drainEvents();
+            log.push_back("play ends");
+        });
+        gate.runWhenIdle([&] { log.push_back("stop"); });
+    }
+    drainEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"play starts", "play ends", "stop"}));
+}
+
+}  // namespace
