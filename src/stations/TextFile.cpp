@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -34,9 +35,11 @@ QByteArray encodeTextLines(const QStringList& lines) {
 }
 
 QStringList decodeTextLines(const QByteArray& bytes) {
+    // Only the file's own mark goes: the decoder is told to keep a second one,
+    // which is a name's first character.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     const QString text = bytes.startsWith(kUtf8Mark)
-                             ? QString::fromUtf8(bytes.constData() + kUtf8Mark.size(),
-                                                 bytes.size() - kUtf8Mark.size())
+                             ? QString(utf8(QByteArrayView(bytes).sliced(kUtf8Mark.size())))
                              : QString::fromLatin1(bytes);
     QStringList lines;
     qsizetype start = 0;

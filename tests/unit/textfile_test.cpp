@@ -41,6 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
             "Latin1HighBytes", hex("e9 ff 80 0d 0a"), {QString::fromUtf8("\u00e9\u00ff\u0080")}},
         DecodeCase{"Utf8BehindMark", hex("ef bb bf d0 a0 0d 0a"), {QString::fromUtf8("\u0420")}},
         DecodeCase{"MarkOnly", hex("ef bb bf"), {}},
+        DecodeCase{"SecondMarkIsText",
+                   hex("ef bb bf ef bb bf 41 0d 0a"),
+                   {QChar(0xFEFF) + QStringLiteral("A")}},
         // Without the mark the same bytes are two Latin-1 characters.
         DecodeCase{
             "Utf8BytesWithoutMark", hex("d0 a0 0d 0a"), {QString::fromUtf8("\u00d0\u00a0")}}),
@@ -82,6 +85,9 @@ TEST(TextLinesRoundTrip, KeepsEveryScript) {
         QString::fromUtf8("\U0001F4FB emoji"),
         QString::fromUtf8("\u00ef\u00bb\u00bfX"),
         QString::fromUtf8("na\u00efve \u00a0"),
+        // QString::fromUtf8 would drop the mark that starts these two.
+        QChar(0xFEFF) + QStringLiteral("mark first"),
+        QString(QChar(0xFEFF)),
         QString(),
     };
     for (const QString& text : texts) {
