@@ -13,6 +13,8 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 namespace {
 
 int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
@@ -53,6 +55,9 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write must fail like one to a full disk, so the
+    // save can say so, instead of the signal ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     QtModalHost modal;
     COrvantaApp theApp(modal);
     return theApp.InitInstance(argc, argv, [&](std::atomic<std::int32_t>* command) {

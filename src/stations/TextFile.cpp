@@ -14,6 +14,11 @@ bool fitsLatin1(const QString& text) {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
 }
 
+QString reasonOf(const QFileDevice& file) {
+    const QString reason = file.errorString();
+    return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
+}
+
 }  // namespace
 
 QByteArray encodeTextLines(const QStringList& lines) {
@@ -67,13 +72,24 @@ std::optional<QByteArray> readWholeFile(const QString& path) {
     return file.readAll();
 }
 
-bool saveFileAtomically(const QString& path, const QByteArray& bytes) {
+SaveResult saveFileAtomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     // Unbuffered, because a buffered flush that writes only part of the data
     // (a full disk) is not reported by commit().
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return false;
+        return {reasonOf(file)};
     }
     // An uncommitted QSaveFile removes its temporary file and leaves path alone.
-    return file.write(bytes) == bytes.size() && file.commit();
+    // A short write is tried again: only a write that takes nothing reports why.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            return {reasonOf(file)};
+        }
+        done += written;
+    }
+    if (!file.commit()) {
+        return {reasonOf(file)};
+    }
+    return {};
 }

@@ -16,6 +16,16 @@
 
 namespace {
 
+// The old file stays whole after a failed save, but the user must know the
+// change is not kept.
+void reportFailedSave(ModalHost& modal, QWidget* owner, const QString& fileName,
+                      const SaveResult& saved) {
+    if (!saved) {
+        modal.messageBox(owner, QStringLiteral("Could not save %1:\n%2").arg(fileName, saved.error),
+                         QStringLiteral("Error!"), MB_OK | MB_ICONERROR);
+    }
+}
+
 bool isStation(const StationList& stations, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < stations.size();
 }
@@ -142,7 +152,8 @@ void COrvantaDlg::Handler_PreviousStation() {
 }
 
 void COrvantaDlg::saveStationsToFile() {
-    saveFileAtomically(kStationsFileName, encodeStations(m_stations));
+    reportFailedSave(m_platform.modal, this, kStationsFileName,
+                     saveFileAtomically(kStationsFileName, encodeStations(m_stations)));
 }
 
 void COrvantaDlg::loadStationsFromFile() {
@@ -165,7 +176,8 @@ void COrvantaDlg::saveSettingsToFile() {
     settings.startMinimized = m_startMinimized;
     settings.extendedStop = m_extendedStop;
     settings.dateWithTime = m_dateWithTime;
-    saveFileAtomically(kSettingsFileName, encodeSettings(settings));
+    reportFailedSave(m_platform.modal, this, kSettingsFileName,
+                     saveFileAtomically(kSettingsFileName, encodeSettings(settings)));
 }
 
 void COrvantaDlg::loadSettingsFromFile() {

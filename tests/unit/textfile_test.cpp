@@ -1,13 +1,10 @@
 #include "stations/TextFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -119,33 +116,15 @@ TEST(FileAccess, SaveReplacesTheFileAndLeavesNoTemporary) {
     EXPECT_EQ(QFileInfo(path).size(), 0);
 }
 
-// A file-size limit makes every write past it fail, as a full disk does.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int);
-};
-
 TEST(FileAccess, FailedSaveLeavesTheOldFileWhole) {
     QDir().mkdir(QStringLiteral("full"));
     const QString path = QStringLiteral("full/file.txt");
     ASSERT_TRUE(saveFileAtomically(path, QByteArray("kept\r\n")));
     {
         FileSizeLimit limit(64);
-        EXPECT_FALSE(saveFileAtomically(path, QByteArray(4096, 'x')));
+        const SaveResult saved = saveFileAtomically(path, QByteArray(4096, 'x'));
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(saved.error, QStringLiteral("File too large"));
     }
     EXPECT_EQ(readWholeFile(path), QByteArray("kept\r\n"));
     EXPECT_EQ(QDir(QStringLiteral("full")).entryList(QDir::Files),
