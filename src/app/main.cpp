@@ -1,4 +1,5 @@
 // The one place where the real backends are chosen and handed to the window.
+#include "app/ApplicationStart.h"
 #include "app/COrvantaApp.h"
 #include "app/LogindPowerEvents.h"
 #include "display/QtSerialPortEnumerator.h"
@@ -18,7 +19,7 @@
 namespace {
 
 int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app = createApplicationOrExit(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -37,7 +38,7 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
 
     COrvantaDlg dlg(platform);
     dlg.m_pCommand = command;
-    QObject::connect(&dlg, &COrvantaDlg::ended, &app, [] { QCoreApplication::quit(); });
+    QObject::connect(&dlg, &COrvantaDlg::ended, app.get(), [] { QCoreApplication::quit(); });
     if (!player) {
         modal.messageBox(nullptr,
                          QStringLiteral("No media player could be created:\n%1\n"
