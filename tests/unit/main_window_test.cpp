@@ -142,8 +142,24 @@ TEST_F(MainWindowTest, AboutBoxFromTheWindowMenuWhileTheTimerRuns) {
     int pollsDuringAbout = -1;
     f.modal.answerNext([&](QDialog* about) {
         EXPECT_EQ(about->windowTitle(), QStringLiteral("About Orvanta"));
-        auto* version = about->findChild<QLabel*>();
-        EXPECT_NE(version, nullptr);
+        // Template 100: the icon, four texts and OK, in template order.
+        QStringList texts;
+        for (const QWidget* control : about->findChildren<QWidget*>()) {
+            if (!textOf(control).isEmpty()) {
+                texts << textOf(control);
+            }
+        }
+        EXPECT_EQ(texts, (QStringList{
+                             QStringLiteral("Orvanta, Version 1.0"),
+                             QStringLiteral("Internet radio for the desktop"),
+                             QStringLiteral("Orvanta authors"),
+                             QStringLiteral("Orvanta plays radio streams that others publish. It "
+                                            "comes with no warranty of any kind; the streams and "
+                                            "their contents belong to their broadcasters."),
+                             QStringLiteral("OK"),
+                         }));
+        auto* icon = dialogControlAs<QLabel>(*about, res::IDR_MAINFRAME);
+        EXPECT_TRUE(icon != nullptr && !icon->pixmap().isNull());
         const int before = polls();
         WindowFixture::spinUntil([&] { return polls() > before + 2; });
         pollsDuringAbout = polls() - before;
