@@ -239,4 +239,33 @@ TEST_F(MainWindowTest, ASingleClickOnAListDoesNotPlay) {
     EXPECT_EQ(f.downloader.requests, QStringList{QStringLiteral("http://one.example/pls")});
 }
 
+TEST_F(MainWindowTest, AClickOnTheBlankAreaOfAListKeepsItsSelection) {
+    COrvantaDlg& dlg = f.init();
+    for (ListBox* box : {&dlg.m_listStations, &dlg.m_listServers}) {
+        QListWidget* list = box->widget();
+        SCOPED_TRACE(list->objectName().toStdString());
+        box->ResetContent();
+        box->InsertString(-1, QStringLiteral("first"));
+        box->InsertString(-1, QStringLiteral("second"));
+        ASSERT_TRUE(box->SetCurSel(1));
+        const QRect last = list->visualItemRect(list->item(1));
+        const QPoint blank(last.center().x(), last.bottom() + 20);
+        ASSERT_LT(blank.y(), list->viewport()->height());
+        ASSERT_EQ(list->itemAt(blank), nullptr);
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, blank);
+        EXPECT_EQ(box->GetCurSel(), 1);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, blank);
+        EXPECT_EQ(box->GetCurSel(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, blank);
+        EXPECT_EQ(box->GetCurSel(), 1);
+
+        // A click on a row still selects it.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(0)).center());
+        EXPECT_EQ(box->GetCurSel(), 0);
+    }
+    EXPECT_TRUE(f.downloader.requests.isEmpty());
+}
+
 }  // namespace
