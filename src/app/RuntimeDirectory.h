@@ -24,8 +24,8 @@ struct RuntimeDirectoryCandidates {
 // when it is one, else <cacheRoot>/orvanta, created with mode 0700 when absent
 // (and the cache directory with it). A candidate that is a symlink, not a
 // directory, owned by someone else or writable by others is passed over; the
-// last one is never replaced. The last is the user's own, not a shared place
-// like /tmp, where another user could take the name first.
+// last one is never replaced. The last is the user's own, not a shared
+// temporary directory, where another user could take the name first.
 RuntimeDirectory chooseRuntimeDirectory(const RuntimeDirectoryCandidates& candidates, uid_t uid);
 
 // The candidates of this process: its environment and the standard places.

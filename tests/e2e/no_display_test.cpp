@@ -1,16 +1,28 @@
 #include <gtest/gtest.h>
-#include <QFile>
 #include <QProcess>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 namespace {
 
-// A display number with no X server: nothing listens on its socket.
+// A display on loopback with no X server: nothing accepts on its port.
 QString deadDisplay() {
     for (int number = 97; number < 200; ++number) {
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-        const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
-        if (!QFile::exists(socket) && !QFile::exists(lock)) {
-            return QStringLiteral(":%1").arg(number);
+        const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool refused =
+            ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0;
+        ::close(probe);
+        if (refused) {
+            return QStringLiteral("127.0.0.1:%1").arg(number);
         }
     }
     return {};
