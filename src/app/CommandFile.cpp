@@ -29,21 +29,24 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 std::optional<QString> takeCommandFile(std::chrono::system_clock::time_point now,
                                        const std::string& path) {
-    // Every tick asks, and the file is nearly always missing: a failed stat
+    // Every tick asks, and the file is nearly always missing: a failed lstat
     // costs less than a failed open.
     struct stat before {};
-    if (::stat(path.c_str(), &before) != 0 && errno == ENOENT) {
+    if (::lstat(path.c_str(), &before) != 0 && errno == ENOENT) {
         return std::nullopt;
     }
-    // Non-blocking, so a fifo of that name cannot stall the tick.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Non-blocking, so a fifo of that name cannot stall the tick; not through a
+    // symlink, and only a file of our own, because in a directory others can
+    // write to anyone could otherwise give us commands.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return std::nullopt;
     }
     QByteArray content(kMaxLine, Qt::Uninitialized);
     qsizetype length = 0;
     struct stat opened {};
-    bool readable = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    bool readable =
+        ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid();
     while (readable && length < kMaxLine && !content.left(length).contains('\n')) {
         const ssize_t got = ::read(fd, content.data() + length, kMaxLine - length);
         if (got < 0 && errno == EINTR) {

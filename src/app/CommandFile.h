@@ -17,5 +17,7 @@ inline constexpr char kCommandFileName[] = "command";
 // second before (or after) now; after that it is taken as it is. Nothing is
 // returned when there is no regular file to read, when it is left for later,
 // or when it cannot be removed (its command would otherwise run at every tick).
+// A symlink, or a file owned by another user than the one we run as, is
+// neither read nor removed.
 std::optional<QString> takeCommandFile(std::chrono::system_clock::time_point now,
                                        const std::string& path = kCommandFileName);

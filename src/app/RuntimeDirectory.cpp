@@ -1,6 +1,7 @@
 #include "app/RuntimeDirectory.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -75,7 +76,17 @@ RuntimeDirectory chooseRuntimeDirectory(const RuntimeDirectoryCandidates& candid
         return {runUser, {}};
     }
 
-    const std::string fallback = candidates.tmpRoot + "/orvanta-" + std::to_string(uid);
+    if (candidates.cacheRoot.empty() || candidates.cacheRoot.front() != '/') {
+        refusals += (refusals.empty() ? "" : "; ") +
+                    std::string("no cache directory: neither XDG_CACHE_HOME nor HOME is set");
+        return {{}, refusals};
+    }
+    // The cache directory itself is made as the base directory rules ask, private.
+    if (::mkdir(candidates.cacheRoot.c_str(), 0700) != 0 && errno != EEXIST) {
+        refusals += (refusals.empty() ? "" : "; ") + describeErrno(candidates.cacheRoot, errno);
+        return {{}, refusals};
+    }
+    const std::string fallback = candidates.cacheRoot + "/orvanta";
     if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
         refusals += (refusals.empty() ? "" : "; ") + describeErrno(fallback, errno);
         return {{}, refusals};
@@ -90,6 +101,15 @@ RuntimeDirectoryCandidates runtimeDirectoryCandidatesFromEnvironment() {
     RuntimeDirectoryCandidates candidates;
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR")) {
         candidates.xdgRuntimeDir = std::string(xdg);
+    }
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    if (cache != nullptr && cache[0] == '/') {
+        candidates.cacheRoot = cache;
+    } else if (home != nullptr && home[0] == '/') {
+        candidates.cacheRoot = std::string(home) + "/.cache";
+    } else if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir[0] == '/') {
+        candidates.cacheRoot = std::string(user->pw_dir) + "/.cache";
     }
     return candidates;
 }

@@ -15,13 +15,17 @@ struct RuntimeDirectory {
 struct RuntimeDirectoryCandidates {
     std::optional<std::string> xdgRuntimeDir;  // $XDG_RUNTIME_DIR, when set
     std::string runUserRoot = "/run/user";
-    std::string tmpRoot = "/tmp";
+    // The user's cache directory: $XDG_CACHE_HOME, or ~/.cache; empty when
+    // neither is known.
+    std::string cacheRoot;
 };
 
 // $XDG_RUNTIME_DIR when it is a private directory of uid, else <runUserRoot>/<uid>
-// when it is one, else <tmpRoot>/orvanta-<uid>, created with mode 0700 when absent.
-// A candidate that is a symlink, not a directory, owned by someone else or
-// writable by others is passed over; the last one is never replaced.
+// when it is one, else <cacheRoot>/orvanta, created with mode 0700 when absent
+// (and the cache directory with it). A candidate that is a symlink, not a
+// directory, owned by someone else or writable by others is passed over; the
+// last one is never replaced. The last is the user's own, not a shared
+// temporary directory, where another user could take the name first.
 RuntimeDirectory chooseRuntimeDirectory(const RuntimeDirectoryCandidates& candidates, uid_t uid);
 
 // The candidates of this process: its environment and the standard places.

@@ -1,5 +1,6 @@
 // The one place where the real backends are chosen and handed to the window.
 #include "app/ApplicationId.h"
+#include "app/ApplicationStart.h"
 #include "app/COrvantaApp.h"
 #include "app/LogindPowerEvents.h"
 #include "app/MprisService.h"
@@ -20,10 +21,12 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 namespace {
 
 int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app = createApplicationOrExit(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     // Lets desktops, Wayland ones included, match the window to its entry and icon.
@@ -49,7 +52,7 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
                       shellTray, modal,      power,        clock,    inbox};
 
     COrvantaDlg dlg(platform);
-    QObject::connect(&dlg, &COrvantaDlg::ended, &app, [] { QCoreApplication::quit(); });
+    QObject::connect(&dlg, &COrvantaDlg::ended, app.get(), [] { QCoreApplication::quit(); });
     if (!gstPlayer) {
         modal.messageBox(nullptr,
                          QStringLiteral("No media player could be created:\n%1\n"
@@ -69,6 +72,9 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write must fail like one to a full disk, so the
+    // save can say so, instead of the signal ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     QtModalHost modal;
     COrvantaApp theApp(modal);
     return theApp.InitInstance(argc, argv, [&](std::atomic<std::int32_t>* command) {

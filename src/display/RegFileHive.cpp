@@ -73,7 +73,9 @@ QString RegFileHive::defaultPath() {
 }
 
 RegFileHive::Loaded RegFileHive::load() const {
-    UniqueFd fd(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, or a fifo of that name would hang the start until a writer came.
+    UniqueFd fd(::open(QFile::encodeName(m_path).constData(),
+                       O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
         return {errno == ENOENT ? FileState::Missing : FileState::Unreadable, {}};
     }

@@ -94,11 +94,11 @@ bool configure(int fd, const LineSettings& settings) {
         case LineSettings::StopBits::One:
             tio.c_cflag &= ~CSTOPB;
             break;
+        // Linux cannot send 1.5 stop bits; a receiver set to 1.5 takes 2.
+        case LineSettings::StopBits::OneAndHalf:
         case LineSettings::StopBits::Two:
             tio.c_cflag |= CSTOPB;
             break;
-        case LineSettings::StopBits::OneAndHalf:
-            return false;
         case LineSettings::StopBits::Keep:
             break;
     }

@@ -8,9 +8,9 @@
 // (TIOCEXCL against other openers, an flock against cooperating programs).
 // Opening changes the rate, character size, parity and stop bits and switches
 // off output processing and echo, so bytes reach the wire as written; every
-// other setting stays as the port had it. 1.5 stop bits and a rate of 0 are
-// rejected. Closing lets queued bytes out for at most a second and discards
-// the rest, so a held line cannot stall the close. Used from one thread.
+// other setting stays as the port had it. 1.5 stop bits, which Linux cannot
+// send, are sent as 2; a rate of 0 is rejected. Closing lets queued bytes out for at most a second
+// and discards the rest, so a held line cannot stall the close. Used from one thread.
 class TermiosSerialDevice final : public SerialDevice {
 public:
     TermiosSerialDevice() = default;

@@ -21,14 +21,14 @@ void divideStrings(QString& _artist, QString& _title) {
 
 namespace {
 
-// The C library's printf, not Qt's: "%4.d" must print 0 as no digits at all.
-QString printed(const char* format, int value) {
+// The C library's printf, not Qt's: "%4.lld" must print 0 as no digits at all.
+QString printed(const char* format, long long value) {
     char text[32];
     const int length = std::snprintf(text, sizeof text, format, value);
     return QString::fromLatin1(text, length < 0 ? 0 : length);
 }
 
-QString twoDigits(int value, const char* format) {
+QString twoDigits(long long value, const char* format) {
     return (value < 10 ? QStringLiteral("0") : QString()) + printed(format, value);
 }
 
@@ -37,7 +37,8 @@ QString twoDigits(int value, const char* format) {
 QString formatTime(std::int64_t _time, bool _withDate) {
     int day = 0;
     int month = 0;
-    int year = 0;
+    // tm_year may be as large as int allows, so the 1900 is added in a wider type.
+    long long year = 0;
     int hour = -1;
     int minute = -1;
     std::tm fields{};
@@ -45,18 +46,18 @@ QString formatTime(std::int64_t _time, bool _withDate) {
     if (seconds == _time && localtime_r(&seconds, &fields) != nullptr) {
         day = fields.tm_mday;
         month = fields.tm_mon + 1;
-        year = fields.tm_year + 1900;
+        year = static_cast<long long>(fields.tm_year) + 1900;
         hour = fields.tm_hour;
         minute = fields.tm_min;
     }
     QString text;
     if (_withDate) {
-        text += twoDigits(day, "%d-");
-        text += twoDigits(month, "%d-");
-        text += printed("%4.d", year);
+        text += twoDigits(day, "%lld-");
+        text += twoDigits(month, "%lld-");
+        text += printed("%4.lld", year);
         text += QLatin1Char(' ');
     }
-    text += twoDigits(hour, "%d:");
-    text += twoDigits(minute, "%d");
+    text += twoDigits(hour, "%lld:");
+    text += twoDigits(minute, "%lld");
     return text;
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -13,6 +14,11 @@ const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
 bool fitsLatin1(const QString& text) {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
+QString reasonOf(const QFileDevice& file) {
+    const QString reason = file.errorString();
+    return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
 }
 
 }  // namespace
@@ -36,9 +42,11 @@ QByteArray encodeTextLines(const QStringList& lines) {
 }
 
 QStringList decodeTextLines(const QByteArray& bytes) {
+    // Only the file's own mark goes: the decoder is told to keep a second one,
+    // which is a name's first character.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     const QString text = bytes.startsWith(kUtf8Mark)
-                             ? QString::fromUtf8(bytes.constData() + kUtf8Mark.size(),
-                                                 bytes.size() - kUtf8Mark.size())
+                             ? QString(utf8(QByteArrayView(bytes).sliced(kUtf8Mark.size())))
                              : QString::fromLatin1(bytes);
     QStringList lines;
     for (const QStringView line : splitTextLines(text)) {
@@ -55,13 +63,24 @@ std::optional<QByteArray> readWholeFile(const QString& path) {
     return file.readAll();
 }
 
-bool saveFileAtomically(const QString& path, const QByteArray& bytes) {
+SaveResult saveFileAtomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     // Unbuffered, because a buffered flush that writes only part of the data
     // (a full disk) is not reported by commit().
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return false;
+        return {reasonOf(file)};
     }
     // An uncommitted QSaveFile removes its temporary file and leaves path alone.
-    return file.write(bytes) == bytes.size() && file.commit();
+    // A short write is tried again: only a write that takes nothing reports why.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            return {reasonOf(file)};
+        }
+        done += written;
+    }
+    if (!file.commit()) {
+        return {reasonOf(file)};
+    }
+    return {};
 }

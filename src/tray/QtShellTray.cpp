@@ -1,5 +1,7 @@
 #include "tray/QtShellTray.h"
 
+#include "tray/TrayText.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -160,7 +162,8 @@ void QtShellTray::applyFields(const NotifyIconData& data) {
         m_icon->setIcon(data.hIcon);
     }
     if (data.uFlags & NIF_TIP) {
-        m_icon->setToolTip(data.szTip);
+        // A StatusNotifierItem host takes the tooltip's title as plain text already.
+        m_icon->setToolTip(m_statusNotifierHost ? data.szTip : tipShownAsWritten(data.szTip));
     }
     if ((data.uFlags & NIF_STATE) && (data.dwStateMask & NIS_HIDDEN)) {
         m_icon->setVisible(!(data.dwState & NIS_HIDDEN));

@@ -12,6 +12,20 @@
 
 #include <optional>
 
+namespace {
+
+// The old file stays whole after a failed save, but the user must know the
+// change is not kept.
+void reportFailedSave(ModalHost& modal, QWidget* owner, const QString& fileName,
+                      const SaveResult& saved) {
+    if (!saved) {
+        modal.messageBox(owner, QStringLiteral("Could not save %1:\n%2").arg(fileName, saved.error),
+                         QStringLiteral("Error!"), MB_OK | MB_ICONERROR);
+    }
+}
+
+}  // namespace
+
 void COrvantaDlg::updateStationList() {
     QStringList names;
     names.reserve(m_stations.count());
@@ -118,7 +132,8 @@ void COrvantaDlg::Handler_PreviousStation() {
 }
 
 void COrvantaDlg::saveStationsToFile() {
-    saveFileAtomically(kStationsFileName, encodeStations(m_stations.stations()));
+    reportFailedSave(m_platform.modal, this, kStationsFileName,
+                     saveFileAtomically(kStationsFileName, encodeStations(m_stations.stations())));
 }
 
 void COrvantaDlg::loadStationsFromFile() {
@@ -142,7 +157,8 @@ void COrvantaDlg::saveSettingsToFile() {
     settings.startMinimized = m_startMinimized;
     settings.extendedStop = m_options.extendedStop;
     settings.dateWithTime = m_options.dateWithTime;
-    saveFileAtomically(kSettingsFileName, encodeSettings(settings));
+    reportFailedSave(m_platform.modal, this, kSettingsFileName,
+                     saveFileAtomically(kSettingsFileName, encodeSettings(settings)));
 }
 
 void COrvantaDlg::loadSettingsFromFile() {

@@ -7,12 +7,14 @@ class QListWidget;
 
 // A list box with the rules the window relies on: rows are inserted at an
 // explicit index (the list never sorts them), the selection is read back from
-// the box, -1 means no selection, and an index below -1 is refused.
+// the box, -1 means no selection, and an index below -1 is refused. A click
+// only ever selects a row: one on the blank area below the rows keeps the
+// selection.
 class ListBox {
 public:
-    explicit ListBox(QListWidget* widget = nullptr) : m_widget(widget) {}
+    explicit ListBox(QListWidget* widget = nullptr) { attach(widget); }
 
-    void attach(QListWidget* widget) { m_widget = widget; }
+    void attach(QListWidget* widget);
     QListWidget* widget() const { return m_widget; }
 
     int GetCount() const;

@@ -1,3 +1,4 @@
+#include "support/FileSizeLimit.h"
 #include "support/StationHelpers.h"
 #include "support/WindowFixture.h"
 #include "ui/Resources.h"
@@ -298,6 +299,33 @@ TEST_F(StationSettingsTest, EscapeWritesNoSettings) {
     QTest::keyClick(addressEdit(window), Qt::Key_Escape);
     EXPECT_FALSE(window.isRunning());
     EXPECT_FALSE(QFile::exists(kSettingsFileName));
+}
+
+// On a full disk the old files stay whole, and the user is told which one
+// was not saved and why; quitting still ends the program.
+TEST_F(StationSettingsTest, AFailedSaveSaysWhichFileAndWhyAndQuitStillEnds) {
+    writeStationsFile(kThree);
+    const QByteArray stationsBefore = fileBytes(kStationsFileName);
+    COrvantaDlg& window = f.init();
+    f.modal.boxes.clear();
+    stationsList(window).SetCurSel(0);
+    {
+        FileSizeLimit limit(8);
+        window.dispatch(N::Command, res::IDC_MOVEDOWN);
+        QTest::keyClick(addressEdit(window), Qt::Key_Return);
+    }
+    EXPECT_FALSE(window.isRunning());
+    EXPECT_EQ(fileBytes(kStationsFileName), stationsBefore);
+    EXPECT_FALSE(QFile::exists(kSettingsFileName));
+    ASSERT_EQ(f.modal.boxes.size(), 2u);
+    EXPECT_EQ(f.modal.boxes[0].text,
+              QStringLiteral("Could not save Stations.settings:\nFile too large"));
+    EXPECT_EQ(f.modal.boxes[1].text,
+              QStringLiteral("Could not save Settings.settings:\nFile too large"));
+    for (const auto& box : f.modal.boxes) {
+        EXPECT_EQ(box.caption, QStringLiteral("Error!"));
+        EXPECT_EQ(box.style, unsigned{MB_OK | MB_ICONERROR});
+    }
 }
 
 }  // namespace

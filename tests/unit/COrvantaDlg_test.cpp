@@ -142,8 +142,24 @@ TEST_F(MainWindowTest, AboutBoxFromTheWindowMenuWhileTheTimerRuns) {
     int pollsDuringAbout = -1;
     f.modal.answerNext([&](QDialog* about) {
         EXPECT_EQ(about->windowTitle(), QStringLiteral("About Orvanta"));
-        auto* version = about->findChild<QLabel*>();
-        EXPECT_NE(version, nullptr);
+        // Template 100: the icon, four texts and OK, in template order.
+        QStringList texts;
+        for (const QWidget* control : about->findChildren<QWidget*>()) {
+            if (!textOf(control).isEmpty()) {
+                texts << textOf(control);
+            }
+        }
+        EXPECT_EQ(texts, (QStringList{
+                             QStringLiteral("Orvanta, Version 1.0"),
+                             QStringLiteral("Internet radio for the desktop"),
+                             QStringLiteral("Orvanta authors"),
+                             QStringLiteral("Orvanta plays radio streams that others publish. It "
+                                            "comes with no warranty of any kind; the streams and "
+                                            "their contents belong to their broadcasters."),
+                             QStringLiteral("OK"),
+                         }));
+        auto* icon = dialogControlAs<QLabel>(*about, res::IDR_MAINFRAME);
+        EXPECT_TRUE(icon != nullptr && !icon->pixmap().isNull());
         const int before = polls();
         WindowFixture::spinUntil([&] { return polls() > before + 2; });
         pollsDuringAbout = polls() - before;
@@ -221,6 +237,33 @@ TEST_F(MainWindowTest, ASingleClickOnAListDoesNotPlay) {
     EXPECT_TRUE(f.downloader.requests.isEmpty());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(f.downloader.requests, QStringList{QStringLiteral("http://one.example/pls")});
+}
+
+TEST_F(MainWindowTest, AClickOnTheBlankAreaOfAListKeepsItsSelection) {
+    COrvantaDlg& dlg = f.init();
+    for (ListBox box : {stationsList(dlg), serversList(dlg)}) {
+        QListWidget* list = box.widget();
+        SCOPED_TRACE(list->objectName().toStdString());
+        box.SetContent({QStringLiteral("first"), QStringLiteral("second")});
+        ASSERT_TRUE(box.SetCurSel(1));
+        const QRect last = list->visualItemRect(list->item(1));
+        const QPoint blank(last.center().x(), last.bottom() + 20);
+        ASSERT_LT(blank.y(), list->viewport()->height());
+        ASSERT_EQ(list->itemAt(blank), nullptr);
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, blank);
+        EXPECT_EQ(box.GetCurSel(), 1);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, blank);
+        EXPECT_EQ(box.GetCurSel(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, blank);
+        EXPECT_EQ(box.GetCurSel(), 1);
+
+        // A click on a row still selects it.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(0)).center());
+        EXPECT_EQ(box.GetCurSel(), 0);
+    }
+    EXPECT_TRUE(f.downloader.requests.isEmpty());
 }
 
 }  // namespace

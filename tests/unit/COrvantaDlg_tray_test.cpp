@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -110,10 +111,33 @@ TEST_F(TrayWindowTest, TheTrayMenuShowsTheWindowAgain) {
     QMenu* menu = f.window->trayIcon().openMenu();
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> items = menu->actions();
-    ASSERT_EQ(items.size(), 8);
-    EXPECT_EQ(items[0]->text(), QStringLiteral("&Show window"));
-    EXPECT_TRUE(items[0]->font().bold());
-    EXPECT_FALSE(items[7]->isEnabled());
+    struct Item {
+        QString text;  // empty for a separator
+        int id;
+        bool enabled;
+    };
+    const Item expected[] = {
+        {QStringLiteral("&Show window"), 32771, true},
+        {QString(), 0, true},
+        {QStringLiteral("&Play"), 32772, true},
+        {QStringLiteral("&Stop"), 32773, true},
+        {QStringLiteral("&Next station"), 32775, true},
+        {QStringLiteral("P&revious station"), 32776, true},
+        {QString(), 0, true},
+        {QStringLiteral("Orvanta 1.0, free internet radio"), 32774, false},
+    };
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(expected)));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Item& want = expected[i];
+        EXPECT_EQ(items[i]->isSeparator(), want.text.isEmpty());
+        EXPECT_EQ(items[i]->text(), want.text);
+        if (!want.text.isEmpty()) {
+            EXPECT_EQ(items[i]->data().toInt(), want.id);
+        }
+        EXPECT_EQ(items[i]->isEnabled(), want.enabled);
+        EXPECT_EQ(items[i]->font().bold(), i == 0);
+    }
     EXPECT_TRUE(f.window->isHidden());
 
     items[0]->trigger();

@@ -108,12 +108,27 @@ TEST(CommandFile, TakesNothingWhenThereIsNoRegularFile) {
     ASSERT_EQ(::unlink(kCommandFileName), 0);
 }
 
-TEST(CommandFile, ReadsThroughASymlinkAndRemovesOnlyTheLink) {
+TEST(CommandFile, LeavesASymlinkAndItsTargetAlone) {
     writeCommand("target", "STOP\n");
     ASSERT_EQ(::symlink("target", kCommandFileName), 0);
-    EXPECT_EQ(takeCommandFile(kWritten + 10s), QStringLiteral("STOP"));
-    EXPECT_FALSE(exists(kCommandFileName));
+    EXPECT_EQ(takeCommandFile(kWritten + 10s), std::nullopt);
+    EXPECT_TRUE(exists(kCommandFileName));
     EXPECT_TRUE(exists("target"));
+    ASSERT_EQ(::unlink(kCommandFileName), 0);
+    ASSERT_EQ(::unlink("target"), 0);
+}
+
+TEST(CommandFile, LeavesAFileOfAnotherUserAlone) {
+    // Another user's file can only be made here by root.
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give the file to another user";
+    }
+    // Written into our directory, as in a directory others may write to.
+    writeCommand(kCommandFileName, "PLAY\n");
+    ASSERT_EQ(::chown(kCommandFileName, 65534, ::getegid()), 0);
+    EXPECT_EQ(takeCommandFile(kWritten + 10s), std::nullopt);
+    EXPECT_TRUE(exists(kCommandFileName));
+    ASSERT_EQ(::unlink(kCommandFileName), 0);
 }
 
 // Exit codes of the child that tries a command file it may not remove.

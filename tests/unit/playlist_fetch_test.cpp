@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -15,6 +21,9 @@ public:
     bool download(const QString& url, const QString& path) override {
         urls.append(url);
         paths.append(path);
+        if (whileDownloading) {
+            whileDownloading();
+        }
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             file.write(body);
@@ -25,6 +34,7 @@ public:
     bool succeed = true;
     QStringList urls;
     QStringList paths;
+    std::function<void()> whileDownloading;
 };
 
 QByteArray readFile(const QString& path) {
@@ -64,15 +74,54 @@ TEST_F(PlaylistFetchTest, SuccessReplacesTheTarget) {
     EXPECT_EQ(downloader.urls, QStringList{QStringLiteral("http://x/a.pls")});
 }
 
-TEST_F(PlaylistFetchTest, DownloadsBesideTheTargetNotIntoIt) {
+TEST_F(PlaylistFetchTest, DownloadsNotIntoTheTarget) {
+    writeFile(target, "old");
     downloader.body = "new";
+    downloader.whileDownloading = [this] { EXPECT_EQ(readFile(target), "old"); };
 
     EXPECT_TRUE(fetchPlaylist(downloader, QStringLiteral("http://x/a.pls"), target));
 
     ASSERT_EQ(downloader.paths.size(), 1);
-    const QFileInfo scratch(downloader.paths.front());
-    EXPECT_EQ(scratch.absolutePath(), QFileInfo(target).absolutePath());
-    EXPECT_NE(scratch.fileName(), QStringLiteral("playlist.txt"));
+    EXPECT_NE(QFileInfo(downloader.paths.front()).canonicalFilePath(),
+              QFileInfo(target).canonicalFilePath());
+}
+
+// A process killed while it downloads leaves what is in the directory then.
+TEST_F(PlaylistFetchTest, NothingNamedExistsWhileTheDownloadRuns) {
+    const int probe = ::open(QFile::encodeName(dir.absolutePath()).constData(),
+                             O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (probe < 0) {
+        GTEST_SKIP() << "the file system here has no unnamed files";
+    }
+    ::close(probe);
+    writeFile(target, "old");
+    downloader.body = "new";
+    QStringList during;
+    downloader.whileDownloading = [&] { during = entries(); };
+
+    EXPECT_TRUE(fetchPlaylist(downloader, QStringLiteral("http://x/a.pls"), target));
+
+    EXPECT_EQ(during, QStringList{QStringLiteral("playlist.txt")});
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("playlist.txt")});
+}
+
+TEST_F(PlaylistFetchTest, ScratchFilesOfAKilledFetchAreRemovedAndNothingElse) {
+    const QStringList stale = {QStringLiteral(".playlist.txt.a1B2c3"),
+                               QStringLiteral(".playlist.txt.XXXXXX")};
+    const QStringList kept = {QStringLiteral(".playlist.txt.toolong7"),
+                              QStringLiteral(".playlist.txt.ab-d_f"), QStringLiteral("notes.txt"),
+                              QStringLiteral(".other.txt.a1B2c3")};
+    for (const QString& name : stale + kept) {
+        writeFile(dir.filePath(name), "left");
+    }
+    downloader.succeed = false;
+
+    EXPECT_FALSE(fetchPlaylist(downloader, QStringLiteral("http://x/a.pls"), target));
+
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(entries(), expected);
 }
 
 TEST_F(PlaylistFetchTest, FailureKeepsTheOldFileAndLeavesNoScratch) {

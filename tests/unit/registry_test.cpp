@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,13 +220,34 @@ TEST(StoreFormat, RejectsWhatItCannotRead) {
     EXPECT_FALSE(parseRegFile("Windows Registry Editor Version 4.00\n").has_value());
 }
 
-TEST_F(StoreFile, FileThatCannotBeReadIsNeitherReadNorReplaced) {
-    QDir().mkpath(path());
-    ConfigurationManager config(hive);
-    EXPECT_EQ(config.getBaudRateString(), QStringLiteral("9600"));
-    config.saveBaudRateString(QStringLiteral("1200"));
-    EXPECT_TRUE(QFileInfo(path()).isDir());
-    EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".corrupt")));
+TEST_F(StoreFile, FileThatIsNotARegularFileIsNeitherReadNorReplaced) {
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        std::function<bool(const QFileInfo&)> stillThere;
+    };
+    const Case cases[] = {
+        {"directory", [](const QString& p) { return QDir().mkpath(p); },
+         [](const QFileInfo& info) { return info.isDir(); }},
+        // A blocking open of a fifo waits for a writer that never comes.
+        {"fifo",
+         [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
+         [](const QFileInfo& info) { return info.exists() && !info.isFile() && !info.isDir(); }},
+    };
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make(path()));
+        // A hang ends the test run instead of stalling it.
+        ::alarm(60);
+        ConfigurationManager config(hive);
+        EXPECT_EQ(config.getBaudRateString(), QStringLiteral("9600"));
+        config.saveBaudRateString(QStringLiteral("1200"));
+        ::alarm(0);
+        EXPECT_TRUE(c.stillThere(QFileInfo(path())));
+        EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".corrupt")));
+        ASSERT_TRUE(QDir().rmdir(path()) || QFile::remove(path()));
+    }
 }
 
 TEST_F(StoreFile, DefaultLocationFollowsTheConfigHome) {

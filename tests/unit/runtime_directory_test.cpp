@@ -6,26 +6,28 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace {
 
-// Stand-ins for $XDG_RUNTIME_DIR, /run/user and /tmp, made fresh in the test's work dir.
+// Stand-ins for $XDG_RUNTIME_DIR, /run/user and ~/.cache, made fresh in the test's work dir.
 struct Places {
     explicit Places(const std::string& name)
         : root(QDir::currentPath().toStdString() + "/rd-" + name) {
-        for (const std::string& dir : {root, xdg(), runUserRoot(), tmpRoot()}) {
+        for (const std::string& dir : {root, xdg(), runUserRoot(), cacheRoot()}) {
             EXPECT_EQ(::mkdir(dir.c_str(), 0700), 0) << dir;
         }
         candidates.xdgRuntimeDir = xdg();
         candidates.runUserRoot = runUserRoot();
-        candidates.tmpRoot = tmpRoot();
+        candidates.cacheRoot = cacheRoot();
     }
     std::string xdg() const { return root + "/xdg"; }
     std::string runUserRoot() const { return root + "/run-user"; }
-    std::string tmpRoot() const { return root + "/tmp"; }
+    std::string cacheRoot() const { return root + "/cache"; }
     std::string runUser() const { return runUserRoot() + '/' + std::to_string(uid); }
-    std::string tmpFallback() const { return tmpRoot() + "/orvanta-" + std::to_string(uid); }
+    std::string cacheFallback() const { return cacheRoot() + "/orvanta"; }
     void makeRunUser() const { EXPECT_EQ(::mkdir(runUser().c_str(), 0700), 0); }
 
     std::string root;
@@ -81,19 +83,25 @@ TEST(RuntimeDirectory, TakesTheFirstUsablePlaceInOrder) {
          },
          &Places::runUser},
         {"no-run-user", [](Places& p) { p.candidates.xdgRuntimeDir.reset(); },
-         &Places::tmpFallback},
+         &Places::cacheFallback},
         {"symlinked-run-user",
          [](Places& p) {
              p.candidates.xdgRuntimeDir.reset();
              EXPECT_EQ(::symlink(p.xdg().c_str(), p.runUser().c_str()), 0);
          },
-         &Places::tmpFallback},
+         &Places::cacheFallback},
+        {"no-cache-directory-yet",
+         [](Places& p) {
+             p.candidates.xdgRuntimeDir.reset();
+             EXPECT_EQ(::rmdir(p.cacheRoot().c_str()), 0);
+         },
+         &Places::cacheFallback},
         {"existing-fallback",
          [](Places& p) {
              p.candidates.xdgRuntimeDir.reset();
-             EXPECT_EQ(::mkdir(p.tmpFallback().c_str(), 0700), 0);
+             EXPECT_EQ(::mkdir(p.cacheFallback().c_str(), 0700), 0);
          },
-         &Places::tmpFallback},
+         &Places::cacheFallback},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +119,7 @@ TEST(RuntimeDirectory, CreatesTheFallbackPrivateWhateverTheUmask) {
     const mode_t previous = ::umask(0);
     const RuntimeDirectory chosen = chooseRuntimeDirectory(places.candidates, places.uid);
     ::umask(previous);
-    ASSERT_EQ(chosen.path, places.tmpFallback());
+    ASSERT_EQ(chosen.path, places.cacheFallback());
     struct stat st {};
     ASSERT_EQ(::lstat(chosen.path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -119,12 +127,55 @@ TEST(RuntimeDirectory, CreatesTheFallbackPrivateWhateverTheUmask) {
     EXPECT_EQ(st.st_uid, places.uid);
 }
 
+TEST(RuntimeDirectory, WithoutACacheDirectoryNothingIsUsable) {
+    Places places("no-cache");
+    places.candidates.xdgRuntimeDir.reset();
+    places.candidates.cacheRoot.clear();
+    const RuntimeDirectory chosen = chooseRuntimeDirectory(places.candidates, places.uid);
+    EXPECT_EQ(chosen.path, "");
+    EXPECT_NE(chosen.error.find("no cache directory"), std::string::npos) << chosen.error;
+}
+
+TEST(RuntimeDirectory, CandidatesComeFromTheEnvironment) {
+    struct Case {
+        const char* cacheHome;  // nullptr: unset
+        const char* home;
+        std::string cacheRoot;
+    };
+    const Case cases[] = {
+        {"/c/cache", "/h", "/c/cache"},
+        {nullptr, "/h", "/h/.cache"},
+        {"", "/h", "/h/.cache"},
+        {"relative", "/h", "/h/.cache"},
+    };
+    const std::optional<std::string> savedCache =
+        std::getenv("XDG_CACHE_HOME") ? std::optional<std::string>(std::getenv("XDG_CACHE_HOME"))
+                                      : std::nullopt;
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cacheHome ? c.cacheHome : "unset");
+        if (c.cacheHome) {
+            ::setenv("XDG_CACHE_HOME", c.cacheHome, 1);
+        } else {
+            ::unsetenv("XDG_CACHE_HOME");
+        }
+        ::setenv("HOME", c.home, 1);
+        EXPECT_EQ(runtimeDirectoryCandidatesFromEnvironment().cacheRoot, c.cacheRoot);
+    }
+    if (savedCache) {
+        ::setenv("XDG_CACHE_HOME", savedCache->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CACHE_HOME");
+    }
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
+
 TEST(RuntimeDirectory, RefusesAPlantedSymlinkAsTheFallback) {
     Places places("planted");
     places.candidates.xdgRuntimeDir.reset();
     const std::string planted = places.root + "/planted";
     ASSERT_EQ(::mkdir(planted.c_str(), 0700), 0);
-    ASSERT_EQ(::symlink(planted.c_str(), places.tmpFallback().c_str()), 0);
+    ASSERT_EQ(::symlink(planted.c_str(), places.cacheFallback().c_str()), 0);
 
     const RuntimeDirectory chosen = chooseRuntimeDirectory(places.candidates, places.uid);
     EXPECT_EQ(chosen.path, "");
@@ -140,7 +191,7 @@ TEST(RuntimeDirectory, RefusesPlacesOwnedByAnotherUser) {
     EXPECT_EQ(chosen.path, "");
     EXPECT_NE(chosen.error.find(places.xdg() + ": owned by another user"), std::string::npos)
         << chosen.error;
-    EXPECT_NE(chosen.error.find(places.tmpFallback() + ": owned by another user"),
+    EXPECT_NE(chosen.error.find(places.cacheFallback() + ": owned by another user"),
               std::string::npos)
         << chosen.error;
 }

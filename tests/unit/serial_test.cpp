@@ -239,7 +239,7 @@ TEST_F(PtyLink, RejectedSettingsFailOpenAndFreeThePort) {
         const char* stopBits;
     };
     for (const Rejected& r :
-         {Rejected{"9600", "8", "1.5"}, Rejected{"0", "8", "1"}, Rejected{"fast", "8", "1"},
+         {Rejected{"0", "8", "1.5"}, Rejected{"0", "8", "1"}, Rejected{"fast", "8", "1"},
           Rejected{"9600", "9", "1"}, Rejected{"-9600", "8", "1"}}) {
         SCOPED_TRACE(std::string(r.baud) + " " + r.dataBits + " " + r.stopBits);
         EXPECT_FALSE(link.Open(pty.path(), QString::fromLatin1(r.baud),
@@ -279,6 +279,13 @@ TEST_F(PtyLink, OtherLineSettingsStayAsThePortHadThem) {
     link.Close();
     ASSERT_TRUE(open(QStringLiteral("9600"), QStringLiteral("2")));
     EXPECT_NE(pty.slaveSettings().c_cflag & CSTOPB, 0u);
+    link.Close();
+    ASSERT_TRUE(open(QStringLiteral("9600"), QStringLiteral("1")));
+    link.Close();
+    ASSERT_TRUE(open(QStringLiteral("9600"), QStringLiteral("1.5")));
+    EXPECT_NE(pty.slaveSettings().c_cflag & CSTOPB, 0u) << "1.5 stop bits are sent as 2";
+    link.sendText(QStringLiteral("lit"));
+    EXPECT_EQ(written(3), QByteArray("lit"));
 }
 
 TEST_F(PtyLink, WritingAfterTheFarEndClosedDoesNotBlock) {

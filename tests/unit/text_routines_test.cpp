@@ -116,9 +116,17 @@ TEST_F(FormatTimeTest, FollowsTheLocalZone) {
     EXPECT_EQ(formatTime(0, true), QStringLiteral("01-01-1970 02:00"));
 }
 
+TEST_F(FormatTimeTest, YearsBeyondTheRangeOfIntAreWrittenInFull) {
+    // The last second whose year minus 1900 still fits in an int.
+    constexpr std::int64_t kLast = 67768036191676799;
+    EXPECT_EQ(formatTime(kLast, true), QStringLiteral("31-12-2147485547 23:59"));
+    EXPECT_EQ(formatTime(kLast, false), QStringLiteral("23:59"));
+}
+
 TEST_F(FormatTimeTest, FailedConversionGivesZeroDateAndMinusOneTime) {
     for (const std::int64_t time :
-         {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
+         {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
+          std::int64_t{67768036191676800}}) {
         EXPECT_EQ(formatTime(time, true), QStringLiteral("00-00-     0-1:0-1"));
         EXPECT_EQ(formatTime(time, false), QStringLiteral("0-1:0-1"));
     }

@@ -1,13 +1,10 @@
 #include "stations/TextFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -41,6 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
             "Latin1HighBytes", hex("e9 ff 80 0d 0a"), {QString::fromUtf8("\u00e9\u00ff\u0080")}},
         DecodeCase{"Utf8BehindMark", hex("ef bb bf d0 a0 0d 0a"), {QString::fromUtf8("\u0420")}},
         DecodeCase{"MarkOnly", hex("ef bb bf"), {}},
+        DecodeCase{"SecondMarkIsText",
+                   hex("ef bb bf ef bb bf 41 0d 0a"),
+                   {QChar(0xFEFF) + QStringLiteral("A")}},
         // Without the mark the same bytes are two Latin-1 characters.
         DecodeCase{
             "Utf8BytesWithoutMark", hex("d0 a0 0d 0a"), {QString::fromUtf8("\u00d0\u00a0")}}),
@@ -82,6 +82,9 @@ TEST(TextLinesRoundTrip, KeepsEveryScript) {
         QString::fromUtf8("\U0001F4FB emoji"),
         QString::fromUtf8("\u00ef\u00bb\u00bfX"),
         QString::fromUtf8("na\u00efve \u00a0"),
+        // QString::fromUtf8 would drop the mark that starts these two.
+        QChar(0xFEFF) + QStringLiteral("mark first"),
+        QString(QChar(0xFEFF)),
         QString(),
     };
     for (const QString& text : texts) {
@@ -113,33 +116,15 @@ TEST(FileAccess, SaveReplacesTheFileAndLeavesNoTemporary) {
     EXPECT_EQ(QFileInfo(path).size(), 0);
 }
 
-// A file-size limit makes every write past it fail, as a full disk does.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int);
-};
-
 TEST(FileAccess, FailedSaveLeavesTheOldFileWhole) {
     QDir().mkdir(QStringLiteral("full"));
     const QString path = QStringLiteral("full/file.txt");
     ASSERT_TRUE(saveFileAtomically(path, QByteArray("kept\r\n")));
     {
         FileSizeLimit limit(64);
-        EXPECT_FALSE(saveFileAtomically(path, QByteArray(4096, 'x')));
+        const SaveResult saved = saveFileAtomically(path, QByteArray(4096, 'x'));
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(saved.error, QStringLiteral("File too large"));
     }
     EXPECT_EQ(readWholeFile(path), QByteArray("kept\r\n"));
     EXPECT_EQ(QDir(QStringLiteral("full")).entryList(QDir::Files),

@@ -1,0 +1,5 @@
+[playlist]
+File1
+file2=lower
+File3=x=y
+ File4=space

@@ -1,0 +1,82 @@
+// What reaches the 20-column display while any titles play, scroll and stop:
+// no line ever reaches the 20th column, and short texts are centred.
+#include "display/CSerial.h"
+#include "fakes/FakeMediaPlayer.h"
+#include "fakes/FakeSerialDevice.h"
+#include "fakes/FakeStatusOutput.h"
+#include "fakes/FakeTimeSource.h"
+#include "playback/StatusPoller.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kHeader = 8 + 1 + 1 + 16;
+
+void checkLines(const QByteArray& bytes) {
+    qsizetype column = 0;
+    for (const char byte : bytes) {
+        if (byte == '\r' || byte == '\n') {
+            column = 0;
+        } else if (++column >= CSerial::kLineColumns) {
+            std::abort();
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < kHeader) {
+        return 0;
+    }
+    FakeSerialDevice device;
+    CSerial serial(device);
+    if (!serial.Open(QStringLiteral("fuzz"), QStringLiteral("9600"), QStringLiteral("8"),
+                     QStringLiteral("1"), QStringLiteral("n"))) {
+        std::abort();
+    }
+    FakeMediaPlayer player;
+    FakeTimeSource clock;
+    FakeStatusOutput output;
+    std::memcpy(&clock.time, data, sizeof clock.time);
+    const int ticks = data[8];
+    const std::uint8_t flags = data[9];
+    const std::uint8_t* states = data + 10;
+
+    const QString text(reinterpret_cast<const QChar*>(data + kHeader),
+                       static_cast<qsizetype>((size - kHeader) / 2));
+    const qsizetype split = text.indexOf(QChar(u'\0'));
+    player.artist = split < 0 ? QString() : text.left(split);
+    player.title = split < 0 ? text : text.mid(split + 1);
+    player.online = (flags & 1) != 0;
+
+    PollerInputs inputs;
+    inputs.showBalloons = (flags & 2) != 0;
+    inputs.extendedStop = (flags & 4) != 0;
+    inputs.dateWithTime = (flags & 8) != 0;
+    inputs.stationName = player.title;
+    inputs.currentServer = player.artist;
+
+    StatusPoller poller(&player, serial, clock, output);
+    for (int tick = 0; tick < ticks; ++tick) {
+        player.state = states[tick % 16] % 12;
+        if (tick % 16 == 15) {
+            clock.time += 60;
+        }
+        poller.poll(inputs);
+    }
+    checkLines(device.bytes);
+
+    // A short text on its own is centred: (20 - length) / 2 spaces before it.
+    const QString shortText = player.title.left(data[9] % 19);
+    device.bytes.clear();
+    serial.sendTextCentered(shortText);
+    const qsizetype spaces = (CSerial::kLineColumns - shortText.size()) / 2;
+    if (device.bytes.size() != 1 + spaces + shortText.size() ||
+        device.bytes.mid(1, spaces) != QByteArray(spaces, ' ')) {
+        std::abort();
+    }
+    return 0;
+}
