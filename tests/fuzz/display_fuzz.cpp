@@ -6,13 +6,29 @@
 #include "fakes/FakeStatusOutput.h"
 #include "fakes/FakeTimeSource.h"
 #include "playback/StatusPoller.h"
+#include "playback/Tuner.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 constexpr std::size_t kHeader = 8 + 1 + 1 + 16;
+
+class FixedTuning final : public TuningState {
+public:
+    FixedTuning(QString server, QString name, bool reconnecting)
+        : m_server(std::move(server)), m_name(std::move(name)), m_reconnecting(reconnecting) {}
+    const QString& currentServer() const override { return m_server; }
+    const QString& stationName() const override { return m_name; }
+    bool reconnecting() const override { return m_reconnecting; }
+
+private:
+    QString m_server;
+    QString m_name;
+    bool m_reconnecting;
+};
 
 void checkLines(const QByteArray& bytes) {
     qsizetype column = 0;
@@ -52,20 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     player.title = split < 0 ? text : text.mid(split + 1);
     player.online = (flags & 1) != 0;
 
-    PollerInputs inputs;
-    inputs.showBalloons = (flags & 2) != 0;
-    inputs.extendedStop = (flags & 4) != 0;
-    inputs.dateWithTime = (flags & 8) != 0;
-    inputs.stationName = player.title;
-    inputs.currentServer = player.artist;
+    PollerOptions options;
+    options.showBalloons = (flags & 2) != 0;
+    options.extendedStop = (flags & 4) != 0;
+    options.dateWithTime = (flags & 8) != 0;
+    const FixedTuning tuning(player.artist, player.title, (flags & 16) != 0);
 
-    StatusPoller poller(&player, serial, clock, output);
+    StatusPoller poller(player, tuning, options, serial, clock, output);
     for (int tick = 0; tick < ticks; ++tick) {
         player.state = states[tick % 16] % 12;
         if (tick % 16 == 15) {
             clock.time += 60;
         }
-        poller.poll(inputs);
+        poller.poll(player.state);
     }
     checkLines(device.bytes);
 

@@ -1,4 +1,5 @@
 // The settings file: any bytes load, and what loads saves and loads back the same.
+#include "common/CrtInt.h"
 #include "stations/SettingsFile.h"
 
 #include <cstdlib>
