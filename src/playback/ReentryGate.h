@@ -12,8 +12,9 @@
 //
 // The operation holds a Scope while it runs. Entry points ask busy() (a
 // tick simply skips its turn) or hand their work to runWhenIdle(), which
-// runs it at once when nothing is busy, else from the event loop after the
-// outermost scope has ended, in the order of arrival. Deferred work must not
+// runs it at once when nothing is busy, else after the outermost scope has
+// ended (from the event loop, or earlier when more work arrives), in the
+// order of arrival. Deferred work must not
 // throw. Lives on the user-interface thread.
 class ReentryGate {
 public:
@@ -42,6 +43,7 @@ private:
     void runDeferred();
 
     int m_depth = 0;
+    bool m_draining = false;
     std::deque<std::function<void()>> m_deferred;
     QObject m_context;  // ends the queued calls with the gate
 };

@@ -36,10 +36,12 @@ TEST(ReentryGateTest, WorkOfABusyTimeRunsInOrderAfterTheOutermostScope) {
         log.push_back("operation ends");
     }
     EXPECT_EQ(log, std::vector<std::string>{"operation ends"});
-    // Work that comes while the deferred work waits its turn queues behind it.
+    // Work that comes while the deferred work waits for the event loop runs
+    // at once, behind it.
     gate.runWhenIdle([&] { log.push_back("c"); });
-    drainEvents();
     EXPECT_EQ(log, (std::vector<std::string>{"operation ends", "a", "b", "c"}));
+    drainEvents();
+    EXPECT_EQ(log.size(), 4u);
     EXPECT_FALSE(gate.busy());
 }
 
@@ -58,6 +60,22 @@ TEST(ReentryGateTest, DeferredWorkThatStartsAnOperationHoldsBackTheRest) {
     }
     drainEvents();
     EXPECT_EQ(log, (std::vector<std::string>{"play starts", "play ends", "stop"}));
+}
+
+TEST(ReentryGateTest, WorkAskedForByDeferredWorkKeepsItsPlaceInTheQueue) {
+    ReentryGate gate;
+    std::vector<std::string> log;
+    {
+        const ReentryGate::Scope busy = gate.enter();
+        gate.runWhenIdle([&] {
+            log.push_back("tick");
+            gate.runWhenIdle([&] { log.push_back("command of the tick"); });
+            log.push_back("tick ends");
+        });
+        gate.runWhenIdle([&] { log.push_back("quit"); });
+    }
+    drainEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"tick", "tick ends", "quit", "command of the tick"}));
 }
 
 }  // namespace
