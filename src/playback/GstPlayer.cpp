@@ -310,7 +310,9 @@ void GstPlayer::handleMessage(GstMessage* message) {
 }
 
 void GstPlayer::onError() {
-    settle(GST_STATE_READY);
+    // Down to NULL, not READY: from READY, the next start at times first
+    // re-opened the failed address, and its error then failed the new one.
+    settle(GST_STATE_NULL);
     m_phase = Phase::Failed;
     m_buffering = false;
 }
