@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StatusPoller poller(player, tuning, options, serial, clock, output);
     for (int tick = 0; tick < ticks; ++tick) {
         player.state = states[tick % 16] % 12;
-        if (tick % 16 == 15) {
+        if (tick % 16 == 15 && clock.time <= std::numeric_limits<std::int64_t>::max() - 60) {
             clock.time += 60;
         }
         poller.poll(player.state);
