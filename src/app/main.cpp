@@ -21,6 +21,8 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 #include <csignal>
 
 namespace {
@@ -72,6 +74,11 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // glibc gives threads that allocate at once arenas of their own, up to 8
+    // a core, and GStreamer's streaming threads each kept one. Two arenas
+    // keep about a megabyte off a playing program at no measurable CPU cost;
+    // it has to be set before any thread starts.
+    mallopt(M_ARENA_MAX, 2);
     // Past a file-size limit a write must fail like one to a full disk, so the
     // save can say so, instead of the signal ending the process.
     std::signal(SIGXFSZ, SIG_IGN);

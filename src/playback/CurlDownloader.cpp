@@ -2,10 +2,9 @@
 
 #include <QFile>
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -13,9 +12,11 @@ namespace {
 constexpr qsizetype kSniffBytes = 16;
 
 struct Transfer {
-    Transfer(CURL* curl, QFile& out, std::int64_t bound, const StreamDecision& decision)
-        : handle(curl), file(out), maxBytes(bound), decide(decision) {}
+    Transfer(const CurlLibrary::Api& library, CURL* curl, QFile& out, std::int64_t bound,
+             const StreamDecision& decision)
+        : api(library), handle(curl), file(out), maxBytes(bound), decide(decision) {}
 
+    const CurlLibrary::Api& api;
     CURL* handle;
     QFile& file;
     std::int64_t maxBytes;
@@ -30,7 +31,7 @@ struct Transfer {
 
     bool finalAnswer() const {
         long code = 0;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+        api.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &code);
         // 0: no HTTP status, as from ftp or file
         return code == 0 || (code >= 200 && code < 300);
     }
@@ -106,25 +107,21 @@ QString failureText(const Transfer& transfer, CURLcode result, const char* error
     if (result == CURLE_OPERATION_TIMEDOUT && text.startsWith(u"Operation too slow")) {
         return QStringLiteral("The server sent no data for %1 s.").arg(stallTimeout.count());
     }
-    return text.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : text;
+    return text.isEmpty() ? QString::fromUtf8(transfer.api.easyStrerror(result)) : text;
 }
 
 }  // namespace
 
 CurlDownloader::CurlDownloader(std::chrono::milliseconds connectTimeout,
                                std::chrono::milliseconds totalTimeout, std::int64_t maxBytes,
-                               std::chrono::seconds stallTimeout)
+                               std::chrono::seconds stallTimeout, std::string library)
     : m_connectTimeout(connectTimeout),
       m_totalTimeout(totalTimeout),
       m_maxBytes(maxBytes),
       m_stallTimeout(stallTimeout),
-      m_globalReady(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+      m_curl(std::move(library)) {}
 
-CurlDownloader::~CurlDownloader() {
-    if (m_globalReady) {
-        curl_global_cleanup();
-    }
-}
+CurlDownloader::~CurlDownloader() = default;
 
 bool CurlDownloader::download(const QString& url, const QString& path) {
     return fetch(url, path, {}).outcome == DownloadResult::Outcome::Complete;
@@ -134,11 +131,13 @@ DownloadResult CurlDownloader::fetch(const QString& url, const QString& path,
                                      const StreamDecision& decide) {
     DownloadResult outcome;
     outcome.finalUrl = url;
-    if (!m_globalReady) {
-        outcome.failure = QStringLiteral("The network library could not be started.");
+    const CurlLibrary::Api* const api = m_curl.api();
+    if (api == nullptr) {
+        outcome.failure =
+            QStringLiteral("The network library could not be started: %1").arg(m_curl.failure());
         return outcome;
     }
-    CurlHandle curl(curl_easy_init(), &curl_easy_cleanup);
+    CurlHandle curl(api->easyInit(), api->easyCleanup);
     if (!curl) {
         outcome.failure = QStringLiteral("The network library could not be started.");
         return outcome;
@@ -150,46 +149,46 @@ DownloadResult CurlDownloader::fetch(const QString& url, const QString& path,
         return outcome;
     }
     // Older stream servers answer with this status line instead of HTTP's.
-    const CurlList icyStatus(curl_slist_append(nullptr, "ICY 200 OK"), &curl_slist_free_all);
+    const CurlList icyStatus(api->slistAppend(nullptr, "ICY 200 OK"), api->slistFreeAll);
     CURL* handle = curl.get();
-    Transfer transfer(handle, file, m_maxBytes, decide);
+    Transfer transfer(*api, handle, file, m_maxBytes, decide);
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toUtf8();
     const bool configured =
-        curl_easy_setopt(handle, CURLOPT_URL, address.constData()) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp,file") == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_URL, address.constData()) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp,file") == CURLE_OK &&
         // A remote server must not turn a request into a read of a local file.
-        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp") == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                         static_cast<long>(m_connectTimeout.count())) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(m_totalTimeout.count())) ==
+        api->easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp") == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                        static_cast<long>(m_connectTimeout.count())) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(m_totalTimeout.count())) ==
             CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
-                         static_cast<long>(m_stallTimeout.count())) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBytes)) ==
+        api->easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_LOW_SPEED_TIME,
+                        static_cast<long>(m_stallTimeout.count())) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBytes)) ==
             CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_USERAGENT, "Orvanta/1.0") == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_HTTP200ALIASES, icyStatus.get()) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &takeHeader) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &writeBody) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
+        api->easySetopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_USERAGENT, "Orvanta/1.0") == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_HTTP200ALIASES, icyStatus.get()) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_HEADERFUNCTION, &takeHeader) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_WRITEFUNCTION, &writeBody) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
     if (!configured) {
         outcome.failure = QStringLiteral("The download could not be set up.");
         return outcome;
     }
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = api->easyPerform(handle);
     const bool flushed = file.flush();
     file.close();
     const char* effective = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+    if (api->easyGetinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
         outcome.finalUrl = QString::fromUtf8(effective);
     }
     outcome.head = transfer.head;

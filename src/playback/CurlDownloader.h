@@ -1,9 +1,11 @@
 #pragma once
 
+#include "playback/CurlLibrary.h"
 #include "playback/Downloader.h"
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 // Downloads over http, https, ftp and file with libcurl, following at most 10
 // redirects (never into file). An HTTP status of 400 or more fails, and so does
@@ -12,6 +14,8 @@
 // nothing: less than a byte a second over the stall time. The bounds keep a
 // stream's own address, which never ends, from holding the caller forever;
 // fetch() with a decision stops on a stream at once instead.
+// libcurl is loaded from the named library at the first download; when that
+// fails, every download fails and says why.
 // download() and fetch() block the calling thread; they may run on a worker
 // thread, one call at a time.
 class CurlDownloader final : public Downloader {
@@ -24,7 +28,8 @@ public:
     explicit CurlDownloader(std::chrono::milliseconds connectTimeout = kConnectTimeout,
                             std::chrono::milliseconds totalTimeout = kTotalTimeout,
                             std::int64_t maxBytes = kMaxBytes,
-                            std::chrono::seconds stallTimeout = kStallTimeout);
+                            std::chrono::seconds stallTimeout = kStallTimeout,
+                            std::string library = CurlLibrary::kFileName);
     ~CurlDownloader() override;
     CurlDownloader(const CurlDownloader&) = delete;
     CurlDownloader& operator=(const CurlDownloader&) = delete;
@@ -38,5 +43,5 @@ private:
     std::chrono::milliseconds m_totalTimeout;
     std::int64_t m_maxBytes;
     std::chrono::seconds m_stallTimeout;
-    bool m_globalReady;
+    CurlLibrary m_curl;
 };

@@ -300,4 +300,26 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param.param.name);
     });
 
+// Without libcurl every download fails through the usual failure path, saying
+// why, and nothing reaches the network.
+TEST(CurlDownloaderLibrary, ALibraryThatCannotBeLoadedFailsEveryDownloadWithTheReason) {
+    Routes routes;
+    CurlDownloader downloader{5000ms, 5000ms, CurlDownloader::kMaxBytes,
+                              CurlDownloader::kStallTimeout, "libcurl-orvanta-missing.so.4"};
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DownloadResult result =
+            downloader.fetch(routes.server.url("/list.pls"), QStringLiteral("download.out"), {});
+
+        EXPECT_EQ(result.outcome, DownloadResult::Outcome::Failed);
+        EXPECT_TRUE(result.failure.startsWith(u"The network library could not be started: "))
+            << result.failure.toStdString();
+        EXPECT_TRUE(result.failure.contains(u"libcurl-orvanta-missing.so.4"))
+            << result.failure.toStdString();
+    }
+    EXPECT_FALSE(
+        downloader.download(routes.server.url("/list.pls"), QStringLiteral("download.out")));
+    EXPECT_EQ(routes.server.connections(), 0);
+}
+
 }  // namespace
