@@ -3,6 +3,7 @@
 #include "playback/MonotonicClock.h"
 #include "playback/PlaylistFetch.h"
 #include "playback/ReconnectPolicy.h"
+#include "support/CaseName.h"
 #include "support/E2eHarness.h"
 
 #include <gtest/gtest.h>
@@ -169,9 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"Asx", "ASX_MP3", "MP3_TITLES"},
                       AddressCase{"PlsWithDeadFirstServer", "PLS_DEAD_FIRST", "MP3_TITLES"},
                       AddressCase{"LocalPlaylistWithAPipeFirst", "LOCAL_FIFO_FIRST", "MP3_TITLES"}),
-    [](const ::testing::TestParamInfo<AddressCase>& param) {
-        return std::string(param.param.name);
-    });
+    CaseName());
 
 // An HLS stream carries no titles for the display to show, so it is played
 // through the playback parts, the way the tuner plays it.

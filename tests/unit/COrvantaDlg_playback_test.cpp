@@ -1,5 +1,6 @@
 #include "playback/CurlDownloader.h"
 #include "playback/NullMediaPlayer.h"
+#include "support/CaseName.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/StationHelpers.h"
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return QStringLiteral("dict://127.0.0.1:%1/new.pls").arg(f.server.port());
                     },
                     false}),
-    [](const ::testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // The window on the in-memory downloader.
 class PlaybackWindowTest : public ::testing::Test {

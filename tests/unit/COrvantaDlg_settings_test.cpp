@@ -1,3 +1,4 @@
+#include "support/CaseName.h"
 #include "support/FileSizeLimit.h"
 #include "support/StationHelpers.h"
 #include "support/WindowFixture.h"
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {},
                  {false, true, false, true}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(StationSettingsTest, OptionBoxesSetTheirFlagsAndOnlyClearingDateSendsSpaces) {
     writeStationsFile(kThree);

@@ -1,3 +1,4 @@
+#include "support/CaseName.h"
 #include "support/StationHelpers.h"
 #include "support/WindowFixture.h"
 #include "ui/Resources.h"
@@ -300,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       2,
                       {},
                       false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(StationListTest, EditCancelKeepsTheStationsTexts) {
     COrvantaDlg& window = start(kThree);

@@ -1,4 +1,5 @@
 #include "playback/AddressKind.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"EmptyAnswer", "", false, "", AddressKind::Pls},
         KindCase{"OtherXmlRoot", "", false, "<?xml version=\"1.0\"?><rss/>", AddressKind::Pls},
         KindCase{"UnfinishedXmlDeclaration", "", false, "<?xml version=", AddressKind::Pls}),
-    [](const ::testing::TestParamInfo<KindCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 struct HeadCase {
     const char* name;
@@ -100,6 +101,6 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadCase{"OggPageAsOctets", "application/octet-stream", false, "OggS", true},
                       HeadCase{"M3uTypeIsNoStream", "audio/x-mpegurl", false, "", false},
                       HeadCase{"AsxTypeIsNoStream", "audio/x-ms-wax", false, "", false}),
-    [](const ::testing::TestParamInfo<HeadCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 }  // namespace

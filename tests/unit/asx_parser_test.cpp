@@ -1,4 +1,5 @@
 #include "playback/AsxParser.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
         AsxCase{"EmptyHrefSkipped", "<asx><entry><ref href=\"\"/></entry></asx>", {}},
         AsxCase{"NotAsx", "[playlist]\nFile1=http://a.example/1\n", {}},
         AsxCase{"EmptyFile", "", {}}),
-    [](const ::testing::TestParamInfo<AsxCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "display/CharacterDisplay.h"
+#include "support/CaseName.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FourLineFeedsAtQuitClearTheLines",
              "\r\n" + centred("Artist") + "\r\n" + centred("Title") + "\n\n\n\n",
              {}}),
-    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(CharacterDisplay, ViewTextShowsControlBytesAsADot) {
     EXPECT_EQ(CharacterDisplay::viewText("a\x01\x7f\x9f\xa0\xe9z"),

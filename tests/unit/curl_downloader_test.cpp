@@ -1,5 +1,6 @@
 #include "playback/AddressKind.h"
 #include "playback/CurlDownloader.h"
+#include "support/CaseName.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -111,9 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {}},
         DownloadCase{"RedirectIntoALocalFile", http("/to-file"), false, {}},
         DownloadCase{"RedirectIntoAnotherScheme", http("/to-dict"), false, {}}),
-    [](const ::testing::TestParamInfo<DownloadCase>& info) {
-        return std::string(info.param.name);
-    });
+    CaseName());
 
 TEST(CurlDownloaderSchemes, OtherSchemesNeverReachThePeer) {
     Routes routes;
@@ -222,9 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {200, "ID3\x04\0\0", {"Content-Type: application/octet-stream"}, false, true},
                    false,
                    false}),
-    [](const ::testing::TestParamInfo<StreamCase>& param) {
-        return std::string(param.param.name);
-    });
+    CaseName());
 
 TEST(CurlDownloaderFetch, AServerThatSendsNothingFailsAfterTheStallTime) {
     const SilentListener silent;
@@ -296,9 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"OverTheSizeBound", http("/large.pls"),
                    QStringLiteral("The answer is larger than 1048576 bytes."), "bytes"},
         ReasonCase{"TooManyRedirects", http("/r0"), {}, "redirect"}),
-    [](const ::testing::TestParamInfo<ReasonCase>& param) {
-        return std::string(param.param.name);
-    });
+    CaseName());
 
 // Without libcurl every download fails through the usual failure path, saying
 // why, and nothing reaches the network.

@@ -1,4 +1,5 @@
 #include "playback/CurlLibrary.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   "libcurl-orvanta-missing.so.4"},
                       // present, but without curl's functions
                       MissingCase{"AnotherLibrary", "libc.so.6", "curl_global_init"}),
-    [](const ::testing::TestParamInfo<MissingCase>& param) {
-        return std::string(param.param.name);
-    });
+    CaseName());
 
 }  // namespace

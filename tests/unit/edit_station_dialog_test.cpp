@@ -1,3 +1,4 @@
+#include "support/CaseName.h"
 #include "ui/CEditStationDlg.h"
 #include "ui/DialogTemplate.h"
 #include "ui/ModalHost.h"
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"Escape", [](CEditStationDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); },
                   IDCANCEL, false},
         CloseCase{"CloseBox", [](CEditStationDlg& d) { d.close(); }, IDCANCEL, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(EditStationFields, StartEmptyAndFocusTheName) {
     CEditStationDlg dlg;

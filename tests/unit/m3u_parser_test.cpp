@@ -1,4 +1,5 @@
 #include "playback/M3uParser.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {s(u"http://a/")}},
         M3uCase{"OnlyComments", "#EXTM3U\n#EXTINF:-1,Nothing\n", "", {}},
         M3uCase{"EmptyFile", "", "", {}}),
-    [](const ::testing::TestParamInfo<M3uCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(M3uLocalPlaylist, EntriesResolveToLocalFiles) {
     const QUrl base(QStringLiteral("file:///music/lists/radio.m3u"));

@@ -1,5 +1,6 @@
 #include "app/MprisService.h"
 #include "fakes/FakeMediaControl.h"
+#include "support/CaseName.h"
 #include "support/DesktopSession.h"
 #include "support/PrivateBus.h"
 #include "support/QtPrinters.h"
@@ -274,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr},
         Operation{"Raise", false, {kRoot + QStringLiteral("Raise")}, true, "raise"},
         Operation{"Quit", false, {kRoot + QStringLiteral("Quit")}, true, "quit"}),
-    [](const ::testing::TestParamInfo<Operation>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST_F(MprisServiceTest, VolumeRoundTrips) {
     const PrivateBus::Result set = playerctl({QStringLiteral("volume"), QStringLiteral("0.25")});

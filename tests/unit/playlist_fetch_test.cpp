@@ -1,6 +1,7 @@
 #include "fakes/FakeDownloader.h"
 #include "playback/Downloader.h"
 #include "playback/PlaylistFetch.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -224,9 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {kAddress},
                                   {true},
                                   true}),
-    [](const ::testing::TestParamInfo<ResolveCase>& param) {
-        return std::string(param.param.name);
-    });
+    CaseName());
 
 TEST(ResolveAddress, AFailureSaysWhyAndKeepsTheOldPlaylist) {
     writeFile(QStringLiteral("playlist.txt"), "old");

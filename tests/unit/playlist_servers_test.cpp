@@ -1,4 +1,5 @@
 #include "playback/PlaylistServers.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,6 @@ INSTANTIATE_TEST_SUITE_P(
                      AddressKind::Pls,
                      "[playlist]\nFile1= relative \nfile2=x\nFile2=http://a.example/s\n",
                      {QStringLiteral(" relative "), QStringLiteral("http://a.example/s")}}),
-    [](const ::testing::TestParamInfo<DispatchCase>& param) {
-        return std::string(param.param.name);
-    });
+    CaseName());
 
 }  // namespace

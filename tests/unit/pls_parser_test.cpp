@@ -1,4 +1,5 @@
 #include "playback/PlsParser.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlsCase{"NulByteIsACharacter",
                 QByteArray("File1=a\0b\n", 10),
                 {QString::fromLatin1("a\0b", 3)}}),
-    [](const ::testing::TestParamInfo<PlsCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(PlsFileTest, ReadsTheFileAsItsBytesSay) {
     QFile file(QStringLiteral("playlist.txt"));

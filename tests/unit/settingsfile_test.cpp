@@ -1,5 +1,6 @@
 #include "stations/SettingsFile.h"
 #include "common/CrtInt.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                    QByteArray("3\nPlaying\nShowBaloons\nStart Minimized\nExtended Stop\nDate "
                               "With Time\n"),
                    {3, true, true, true, true, true}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

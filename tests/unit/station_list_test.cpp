@@ -1,4 +1,5 @@
 #include "stations/StationList.h"
+#include "support/CaseName.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -99,9 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"PlaySelected", 1, kPlay, kAbc, false, 1, kB.address, false},
         OperationCase{"PlayWithoutSelection", -1, kPlay, kAbc, false, -1, std::nullopt, false},
         OperationCase{"PlayPastTheEnd", 3, kPlay, kAbc, false, 3, std::nullopt, false}),
-    [](const ::testing::TestParamInfo<OperationCase>& param) {
-        return std::string(param.param.name);
-    });
+    CaseName());
 
 TEST(StationList, AnEmptyListDoesNothingButAdd) {
     StationList list;

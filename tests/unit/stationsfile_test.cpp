@@ -1,4 +1,5 @@
 #include "stations/StationsFile.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"One", "x"}, {"", ""}}},
         DecodeCase{"LoneLineFeeds", QByteArray("One\nx\n"), {{"One", "x"}}},
         DecodeCase{"DuplicatesKept", QByteArray("A\r\nx\r\nA\r\nx\r\n"), {{"A", "x"}, {"A", "x"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(EncodeStations, TwoLinesPerStationInListOrder) {
     EXPECT_EQ(encodeStations({}), QByteArray());

@@ -1,4 +1,5 @@
 #include "playback/TextRoutines.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("Artist - Song"), QStringLiteral("Band"),
                    QStringLiteral("Artist - Song")},
         DivideCase{"BothEmpty", kNone, kNone, kNone, kNone}),
-    [](const ::testing::TestParamInfo<DivideCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Local times are built through mktime under a fixed zone, so the cases hold
 // whatever zone the machine is in.

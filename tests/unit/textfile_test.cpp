@@ -1,4 +1,5 @@
 #include "stations/TextFile.h"
+#include "support/CaseName.h"
 #include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Without the mark the same bytes are two Latin-1 characters.
         DecodeCase{
             "Utf8BytesWithoutMark", hex("d0 a0 0d 0a"), {QString::fromUtf8("\u00d0\u00a0")}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct EncodeCase {
     const char* name;
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{"Latin1StartingLikeTheMark",
                                  {QString::fromUtf8("\u00ef\u00bb\u00bfX")},
                                  hex("ef bb bf c3 af c2 bb c2 bf 58 0d 0a")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(TextLinesRoundTrip, KeepsEveryScript) {
     const QStringList texts = {

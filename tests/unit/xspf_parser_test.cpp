@@ -1,4 +1,5 @@
 #include "playback/XspfParser.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,6 @@ INSTANTIATE_TEST_SUITE_P(
         XspfCase{"NoTrackList", kHead + "</playlist>", {}},
         XspfCase{"NotXml", "[playlist]\nFile1=http://a.example/1\n", {}},
         XspfCase{"EmptyFile", "", {}}),
-    [](const ::testing::TestParamInfo<XspfCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 }  // namespace
