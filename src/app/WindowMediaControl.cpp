@@ -5,23 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
-
-namespace {
-
-// A failing player call ends the operation, not the program, as it does for
-// the window's own buttons.
-template <typename Fn>
-void guarded(Fn&& fn) {
-    try {
-        fn();
-    } catch (const PlayerError& error) {
-        std::fprintf(stderr, "orvanta: player: %s\n", error.what());
-    }
-}
-
-}  // namespace
 
 WindowMediaControl::WindowMediaControl(COrvantaDlg& window, MediaPlayer& player)
     : m_window(window), m_player(player) {
@@ -46,40 +30,40 @@ MediaState WindowMediaControl::mediaState() const {
 }
 
 void WindowMediaControl::playSelected() {
-    guarded([this] { m_window.playSelectedStation(); });
+    m_window.whenIdle([this] { m_window.playSelectedStation(); });
 }
 
 void WindowMediaControl::next() {
-    guarded([this] { m_window.nextStation(); });
+    m_window.whenIdle([this] { m_window.nextStation(); });
 }
 
 void WindowMediaControl::previous() {
-    guarded([this] { m_window.previousStation(); });
+    m_window.whenIdle([this] { m_window.previousStation(); });
 }
 
 void WindowMediaControl::stop() {
-    guarded([this] { m_window.stopPlaying(); });
+    m_window.whenIdle([this] { m_window.stopPlaying(); });
 }
 
 void WindowMediaControl::raise() {
-    m_window.showWindow();
+    m_window.whenIdle([this] { m_window.showWindow(); });
 }
 
 void WindowMediaControl::quit() {
-    guarded([this] { m_window.quit(); });
+    m_window.whenIdle([this] { m_window.quit(); });
 }
 
 void WindowMediaControl::openUri(const QString& address) {
-    guarded([this, &address] { m_window.playAddress(address); });
+    m_window.whenIdle([this, address] { m_window.playAddress(address); });
 }
 
 void WindowMediaControl::setVolume(double volume) {
     volume = std::clamp(volume, 0.0, 1.0);
-    guarded([this, volume] {
+    m_window.whenIdle([this, volume] {
         m_player.setVolume(static_cast<int>(std::lround(volume * 100)));
         m_volume = volume;
+        changed();
     });
-    changed();
 }
 
 void WindowMediaControl::setStateListener(std::function<void()> listener) {

@@ -166,14 +166,17 @@ bool COrvantaDlg::OnInitDialog() {
 bool COrvantaDlg::dispatch(Notification code, int id) {
     for (const MessageEntry& entry : messageMap()) {
         if (entry.code == code && entry.id == id) {
-            // What arrives while a download is awaited runs after it.
             const Handler handler = entry.handler;
-            m_tuner.gate().runWhenIdle(
-                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+            whenIdle([this, handler] { (this->*handler)(); });
             return true;
         }
     }
     return false;
+}
+
+void COrvantaDlg::whenIdle(std::function<void()> operation) {
+    // What arrives while a download is awaited runs after it.
+    m_tuner.gate().runWhenIdle([this, operation = std::move(operation)] { guarded(operation); });
 }
 
 void COrvantaDlg::postCommand(int id) {

@@ -57,6 +57,10 @@ public:
     bool dispatch(Notification code, int id);
     // Posts a command id to the window; it is dispatched from the event queue.
     void postCommand(int id);
+    // Runs an operation that comes from outside the window's own controls:
+    // at once, or after a download the window is waiting for; a failing
+    // player call ends the operation, not the program.
+    void whenIdle(std::function<void()> operation);
 
     // The named operations: the buttons, the tray menu, the remote words and
     // desktop controls all come here.

@@ -1,3 +1,4 @@
+#include "app/WindowMediaControl.h"
 #include "playback/CurlDownloader.h"
 #include "playback/NullMediaPlayer.h"
 #include "support/CaseName.h"
@@ -351,6 +352,37 @@ TEST_F(PlaybackWindowTest, WhatArrivesDuringADownloadRunsAfterIt) {
                            QStringLiteral("stop"), QStringLiteral("close"), QStringLiteral("stop"),
                            QStringLiteral("close")}));
     EXPECT_TRUE(dlg->tuner().currentServer().isEmpty());
+}
+
+// The desktop media controls wait for a download like every other way in: a
+// Stop that came during it must not stop the player before the new station
+// is even handed over.
+TEST_F(PlaybackWindowTest, MediaControlsDuringADownloadWaitForItsEnd) {
+    dlg = &f.init();
+    WindowMediaControl control(*dlg, f.player);
+    f.player.clearLog();
+    std::atomic<bool> arrived = false;
+    f.downloader.onDownload = [&arrived](const QString&) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!arrived && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+        std::this_thread::sleep_for(50ms);
+    };
+    QTimer::singleShot(20ms, dlg, [&] {
+        control.stop();
+        arrived = true;
+    });
+
+    dlg->playAddress(kNewUrl);
+
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(f.player.calls(),
+              QStringList({QStringLiteral("setUrl http://new.example/2"), QStringLiteral("play")}));
+    ASSERT_TRUE(WindowFixture::spinUntil([&] { return f.player.calls().size() == 4; }));
+    EXPECT_EQ(f.player.calls(),
+              QStringList({QStringLiteral("setUrl http://new.example/2"), QStringLiteral("play"),
+                           QStringLiteral("stop"), QStringLiteral("close")}));
 }
 
 // Closing the window or pressing Escape during a download ends the window
