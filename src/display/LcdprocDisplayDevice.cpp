@@ -86,6 +86,17 @@ SerialDevice::WriteResult LcdprocDisplayDevice::writeByte(std::uint8_t byte,
     return WriteResult::Written;
 }
 
+std::ptrdiff_t LcdprocDisplayDevice::writeAvailable(const std::uint8_t* bytes,
+                                                    std::ptrdiff_t count) {
+    if (m_link == Link::Closed) {
+        return -1;
+    }
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        m_display.feed(bytes[i]);
+    }
+    return count;
+}
+
 int LcdprocDisplayDevice::pendingOutput() {
     return 0;
 }

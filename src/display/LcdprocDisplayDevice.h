@@ -50,6 +50,7 @@ public:
     void close() override;
     WriteResult writeByte(std::uint8_t byte, std::chrono::milliseconds wait) override;
     int pendingOutput() override;
+    std::ptrdiff_t writeAvailable(const std::uint8_t* bytes, std::ptrdiff_t count) override;
 
     // One round of socket work: connect, read replies, send updates.
     void service();

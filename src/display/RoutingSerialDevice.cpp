@@ -27,6 +27,11 @@ SerialDevice::WriteResult RoutingSerialDevice::writeByte(std::uint8_t byte,
     return m_active != nullptr ? m_active->writeByte(byte, wait) : WriteResult::Failed;
 }
 
+std::ptrdiff_t RoutingSerialDevice::writeAvailable(const std::uint8_t* bytes,
+                                                   std::ptrdiff_t count) {
+    return m_active != nullptr ? m_active->writeAvailable(bytes, count) : -1;
+}
+
 int RoutingSerialDevice::pendingOutput() {
     return m_active != nullptr ? m_active->pendingOutput() : -1;
 }

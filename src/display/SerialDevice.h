@@ -39,12 +39,7 @@ public:
     // Bytes still queued for the wire; negative when the port cannot tell.
     virtual int pendingOutput() = 0;
     // Writes as many of the count bytes as the port takes at once, without
-    // waiting, and returns how many it took; negative when it refused. A
-    // device that does not override this takes none, and its caller goes on
-    // byte by byte.
-    virtual std::ptrdiff_t writeAvailable(const std::uint8_t* bytes, std::ptrdiff_t count) {
-        static_cast<void>(bytes);
-        static_cast<void>(count);
-        return 0;
-    }
+    // waiting, and returns how many it took; negative when it refused. The
+    // caller goes on byte by byte with what is left.
+    virtual std::ptrdiff_t writeAvailable(const std::uint8_t* bytes, std::ptrdiff_t count) = 0;
 };

@@ -24,7 +24,10 @@ TEST(RoutingSerialDevice, ThePortNameChoosesTheBackend) {
         EXPECT_EQ(device.writeByte('x', 5ms), SerialDevice::WriteResult::Written);
         FakeSerialDevice& chosen = toLcdproc ? lcdproc : serialPort;
         FakeSerialDevice& other = toLcdproc ? serialPort : lcdproc;
-        EXPECT_EQ(chosen.bytes, QByteArray("x")) << name;
+        chosen.takeAtOnce = 2;
+        const std::uint8_t line[] = {'y', 'z'};
+        EXPECT_EQ(device.writeAvailable(line, 2), 2) << "a whole line goes in one write";
+        EXPECT_EQ(chosen.bytes, QByteArray("xyz")) << name;
         EXPECT_EQ(other.openCalls, 0) << name;
         device.close();
         EXPECT_FALSE(chosen.isOpen);
@@ -41,6 +44,8 @@ TEST(RoutingSerialDevice, AFailedOpenLeavesNothingToWriteTo) {
     EXPECT_FALSE(lcdproc.isOpen) << "the earlier backend is closed by the next open";
     EXPECT_EQ(device.writeByte('x', 5ms), SerialDevice::WriteResult::Failed);
     EXPECT_EQ(device.pendingOutput(), -1);
+    const std::uint8_t line[] = {'y'};
+    EXPECT_EQ(device.writeAvailable(line, 1), -1);
     EXPECT_EQ(serialPort.bytes, QByteArray());
 }
 

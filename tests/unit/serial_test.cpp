@@ -99,6 +99,8 @@ public:
         return results.back();
     }
     int pendingOutput() override { return m_inner.pendingOutput(); }
+    // Takes nothing at once, so that every byte goes through writeByte and is recorded.
+    std::ptrdiff_t writeAvailable(const std::uint8_t*, std::ptrdiff_t) override { return 0; }
 
     std::vector<WriteResult> results;
 
