@@ -1,6 +1,7 @@
 #include "app/COrvantaApp.h"
 
 #include "app/DataDirectory.h"
+#include "app/Environment.h"
 #include "app/RuntimeDirectory.h"
 #include "ui/ModalHost.h"
 #include "ui/RemoteCommand.h"
@@ -38,11 +39,6 @@ const char* const kHelp =
     "  --version    print the version and exit\n";
 
 enum ExitStatus : int { kForwarded = 0, kNotForwarded = 1, kNoSlots = 2 };
-
-std::string_view environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string_view(value) : std::string_view();
-}
 
 }  // namespace
 

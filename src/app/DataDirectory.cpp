@@ -1,5 +1,6 @@
 #include "app/DataDirectory.h"
 
+#include "app/Environment.h"
 #include "stations/SettingsFile.h"
 #include "stations/StationsFile.h"
 #include "stations/TextFile.h"
@@ -8,14 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdlib>
-
 namespace {
-
-std::string_view environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string_view(value) : std::string_view();
-}
 
 QString fromEnvironment(std::string_view value) {
     return QFile::decodeName(QByteArray(value.data(), static_cast<qsizetype>(value.size())));

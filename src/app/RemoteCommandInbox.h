@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CommandFile.h"
 #include "ui/CommandInbox.h"
 
 #include <atomic>
@@ -12,7 +13,7 @@ class RemoteCommandInbox final : public CommandInbox {
 public:
     // slot stays valid for the inbox's lifetime; null when there is none.
     explicit RemoteCommandInbox(std::atomic<std::int32_t>* slot,
-                                std::string commandFile = "command");
+                                std::string commandFile = kCommandFileName);
 
     std::optional<OrvantaCommand> take(CommandChannel channel) override;
 

@@ -32,13 +32,7 @@ void COrvantaDlg::playlistFailed(const QString& reason) {
 }
 
 void COrvantaDlg::updateServerList() {
-    const QStringList& servers = m_tuner.servers();
-    while (m_listServers.GetCount() != 0) {
-        m_listServers.DeleteString(0);
-    }
-    for (int i = 0; i < servers.size(); ++i) {
-        m_listServers.InsertString(i, servers.at(i));
-    }
+    m_listServers.SetContent(m_tuner.servers());
 }
 
 void COrvantaDlg::OnBnClickedPlay() {
