@@ -123,6 +123,16 @@ bool CSerial::sendText(QStringView _text) {
     return true;
 }
 
+bool CSerial::sendLine(QStringView _text) {
+    if (!m_bOpened) {
+        return false;
+    }
+    std::uint8_t line[1 + kMaxCharacters];
+    line[0] = kCr;
+    writeBytes(line, appendCharacters(_text, line, 1));
+    return true;
+}
+
 bool CSerial::sendTextCentered(const QString& _text) {
     if (!m_bOpened) {
         return false;

@@ -30,6 +30,8 @@ public:
     bool WriteCommByte(unsigned char b);
     // At most 19 characters, no CR or LF; false on a closed link.
     bool sendText(QStringView _text);
+    // A carriage return, then the text as sendText() writes it.
+    bool sendLine(QStringView _text);
     // CR, then the text centred in 20 columns without reaching the 20th.
     bool sendTextCentered(const QString& _text);
     bool isOpen() const { return m_bOpened; }

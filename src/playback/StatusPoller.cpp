@@ -152,7 +152,6 @@ void StatusPoller::scrollTitle() {
     if (pos > length + kSeparator.size() - 1) {
         m_scrollTick = 0;
     }
-    m_serial.WriteCommByte(kCr);
-    m_serial.sendText(QStringView(m_scrollText).mid(pos));
+    m_serial.sendLine(QStringView(m_scrollText).mid(pos));
     ++m_scrollTick;
 }

@@ -340,6 +340,18 @@ TEST_F(StatusPollerTest, ScrollerFollowsTheWorkedExample) {
     }
 }
 
+// The scroller rewrites its line in every tick: one write where the port takes it.
+TEST_F(StatusPollerTest, AScrollStepIsOneWrite) {
+    device.takeAtOnce = 64;
+    playing(QStringLiteral("A"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    tick();
+    device.bulkCalls = 0;
+    device.writeCalls = 0;
+    EXPECT_EQ(tick(), "\rABCDEFGHIJKLMNOPQRS");
+    EXPECT_EQ(device.bulkCalls, 1);
+    EXPECT_EQ(device.writeCalls, 0);
+}
+
 TEST_F(StatusPollerTest, ScrollCounterRunsOnAcrossTitlesAndStops) {
     playing(QStringLiteral("A"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
     for (int i = 0; i < 70; ++i) {
