@@ -98,14 +98,16 @@ void StatusPoller::showClock() {
     m_serial.WriteCommByte(kCr);
     const std::int64_t now = m_clock.now();
     const bool withDate = m_options.dateWithTime;
-    if (m_clockText.isEmpty() || now != m_clockTime || withDate != m_clockWithDate) {
-        m_clockText = formatTime(now, withDate);
+    // Within a second the text is the one on the display, unless the display
+    // was cleared since.
+    if (m_lastClock.isEmpty() || now != m_clockTime || withDate != m_clockWithDate) {
+        const QString text = formatTime(now, withDate);
         m_clockTime = now;
         m_clockWithDate = withDate;
-    }
-    if (m_clockText != m_lastClock) {
-        m_serial.sendTextCentered(m_clockText);
-        m_lastClock = m_clockText;
+        if (text != m_lastClock) {
+            m_serial.sendTextCentered(text);
+            m_lastClock = text;
+        }
     }
 }
 

@@ -69,10 +69,9 @@ private:
     QString m_lastArtist;
     QString m_lastTitle;
     QString m_lastClock;
-    // The clock text of m_clockTime, so that a tick in the same second formats nothing.
+    // When m_lastClock was formatted, so that a tick in the same second formats nothing.
     std::int64_t m_clockTime = 0;
     bool m_clockWithDate = false;
-    QString m_clockText;
     // The titles of the last "Now playing:" balloon.
     QString m_balloonArtist;
     QString m_balloonTitle;
