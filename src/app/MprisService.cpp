@@ -5,7 +5,6 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QMetaObject>
-#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
@@ -100,16 +99,8 @@ double MprisService::volume() const {
 }
 
 void MprisService::later(std::function<void()> fn) {
-    QMetaObject::invokeMethod(
-        this,
-        [self = QPointer<MprisService>(this), fn = std::move(fn)] {
-            fn();
-            // Quitting may have ended the service.
-            if (self) {
-                self->refresh();
-            }
-        },
-        Qt::QueuedConnection);
+    // What the operation changes comes back through the control's listener.
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
 
 void MprisService::trackStation(const MediaState& state) {
@@ -200,7 +191,6 @@ double MprisPlayerAdaptor::volume() const {
 
 void MprisPlayerAdaptor::setVolume(double volume) {
     m_service.control().setVolume(std::clamp(volume, 0.0, 1.0));
-    m_service.refresh();
 }
 
 void MprisPlayerAdaptor::Next() {
