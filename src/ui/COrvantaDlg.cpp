@@ -27,18 +27,6 @@ constexpr int kTimerPeriodMs = 10;
 // this many; deeper ones wait at their source until a box closes.
 constexpr int kMaxNestedCommands = 4;
 
-// Counts one level up for as long as the scope lasts, also when a handler throws.
-class DepthScope {
-public:
-    explicit DepthScope(int& depth) : m_depth(depth) { ++m_depth; }
-    ~DepthScope() { --m_depth; }
-    DepthScope(const DepthScope&) = delete;
-    DepthScope& operator=(const DepthScope&) = delete;
-
-private:
-    int& m_depth;
-};
-
 }  // namespace
 
 const std::vector<COrvantaDlg::MessageEntry>& COrvantaDlg::messageMap() {
@@ -243,12 +231,12 @@ void COrvantaDlg::takeCommand(CommandChannel channel) {
 }
 
 void COrvantaDlg::runCommand(OrvantaCommand command) {
-    const DepthScope nested(m_commandDepth);
-    if (m_commandDepth == 1) {
+    // One level deeper for as long as the command runs, also when it throws.
+    if (++m_commandDepth == 1) {
         m_standInTimer.start();
     }
-    const auto stopStandIn = qScopeGuard([this] {
-        if (m_commandDepth == 1) {
+    const auto leave = qScopeGuard([this] {
+        if (--m_commandDepth == 0) {
             m_standInTimer.stop();
         }
     });
