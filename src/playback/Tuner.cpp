@@ -23,9 +23,8 @@ Tuner::Tuner(MediaPlayer& player, Downloader& downloader, TunerEvents& events,
     : m_player(player),
       m_downloader(downloader),
       m_events(events),
-      m_clock(clock),
       m_playlistFile(std::move(playlistFile)),
-      m_policy(m_clock) {}
+      m_policy(clock) {}
 
 void Tuner::startPlayingPlaylist(QString _urlString, const QString& stationName) {
     m_policy.cancel();

@@ -99,7 +99,6 @@ private:
     Downloader& m_downloader;
     TunerEvents& m_events;
     SteadyMonotonicClock m_steadyClock;
-    const MonotonicClock& m_clock;
     QString m_playlistFile;
     ReconnectPolicy m_policy;
     ReentryGate m_gate;
