@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -190,6 +191,10 @@ double MprisPlayerAdaptor::volume() const {
 }
 
 void MprisPlayerAdaptor::setVolume(double volume) {
+    // A NaN would pass the clamp and be reported back for ever after.
+    if (std::isnan(volume)) {
+        return;
+    }
     m_service.control().setVolume(std::clamp(volume, 0.0, 1.0));
 }
 

@@ -11,10 +11,13 @@ WindowMediaControl::WindowMediaControl(COrvantaDlg& window, MediaPlayer& player)
     : m_window(window), m_player(player) {
     m_connection =
         QObject::connect(&window, &COrvantaDlg::stateChanged, &window, [this] { changed(); });
+    m_volumeConnection = QObject::connect(&window.clockRadio().volume(), &VolumeControl::changed,
+                                          &window, [this] { changed(); });
 }
 
 WindowMediaControl::~WindowMediaControl() {
     QObject::disconnect(m_connection);
+    QObject::disconnect(m_volumeConnection);
 }
 
 MediaState WindowMediaControl::mediaState() const {
@@ -25,7 +28,13 @@ MediaState WindowMediaControl::mediaState() const {
     state.url = tuner.currentServer();
     state.artist = m_window.poller().lastArtist();
     state.title = m_window.poller().lastTitle();
-    state.volume = m_volume;
+    state.volume = m_window.clockRadio().volume().output() / 100.0;
+    if (m_window.clockRadio().toneSounding()) {
+        // The tone is what plays, for all the controls can tell.
+        state.wantedPlaying = true;
+        state.artist.clear();
+        state.title = QStringLiteral("Alarm");
+    }
     return state;
 }
 
@@ -58,12 +67,11 @@ void WindowMediaControl::openUri(const QString& address) {
 }
 
 void WindowMediaControl::setVolume(double volume) {
-    volume = std::clamp(volume, 0.0, 1.0);
-    m_window.whenIdle([this, volume] {
-        m_player.setVolume(static_cast<int>(std::lround(volume * 100)));
-        m_volume = volume;
-        changed();
-    });
+    if (std::isnan(volume)) {
+        return;
+    }
+    const int percent = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100));
+    m_window.whenIdle([this, percent] { m_window.clockRadio().volume().setVolume(percent); });
 }
 
 void WindowMediaControl::setStateListener(std::function<void()> listener) {

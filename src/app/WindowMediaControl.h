@@ -33,8 +33,7 @@ private:
 
     COrvantaDlg& m_window;
     MediaPlayer& m_player;
-    // The window starts the player at full volume.
-    double m_volume = 1.0;
     std::function<void()> m_listener;
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_volumeConnection;
 };

@@ -2,10 +2,12 @@
 #include "app/ApplicationId.h"
 #include "app/ApplicationStart.h"
 #include "app/COrvantaApp.h"
+#include "app/Environment.h"
 #include "app/LogindPowerEvents.h"
 #include "app/MprisService.h"
 #include "app/RemoteCommandInbox.h"
 #include "app/WindowMediaControl.h"
+#include "config/Preferences.h"
 #include "display/LcdprocDisplayDevice.h"
 #include "display/QtSerialPortEnumerator.h"
 #include "display/RegFileHive.h"
@@ -15,11 +17,13 @@
 #include "playback/GstPlayer.h"
 #include "playback/NullMediaPlayer.h"
 #include "playback/TimeSource.h"
+#include "playback/TonePlayer.h"
 #include "tray/QtShellTray.h"
 #include "ui/COrvantaDlg.h"
 #include "ui/ModalHost.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <malloc.h>
 
@@ -50,8 +54,21 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
     LogindPowerEvents power;
     SystemTimeSource clock;
     RemoteCommandInbox inbox(command);
-    Platform platform{player,    downloader, serialDevice, registry, serialPorts,
-                      shellTray, modal,      power,        clock,    inbox};
+    const auto variable = [](const char* name) {
+        const std::string_view value = environment(name);
+        return QString::fromLocal8Bit(value.data(), static_cast<qsizetype>(value.size()));
+    };
+    Preferences preferences(
+        Preferences::defaultFilePath(variable("XDG_CONFIG_HOME"), variable("HOME")),
+        QStandardPaths::writableLocation(QStandardPaths::MusicLocation) +
+            QStringLiteral("/Orvanta"));
+    const std::unique_ptr<TonePlayer> gstTone = createGstTonePlayer();
+    NullTonePlayer nullTone;
+    SteadyMonotonicClock steadyClock;
+    Platform platform{player,      downloader, serialDevice, registry,
+                      serialPorts, shellTray,  modal,        power,
+                      clock,       inbox,      preferences,  gstTone ? *gstTone : nullTone,
+                      steadyClock};
 
     COrvantaDlg dlg(platform);
     QObject::connect(&dlg, &COrvantaDlg::ended, app.get(), [] { QCoreApplication::quit(); });

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -237,7 +238,8 @@ std::unique_ptr<MediaItem> GstPlayer::currentMedia() {
 }
 
 void GstPlayer::setVolume(int volume) {
-    m_volume = std::clamp(volume, 0, 100) / 100.0;
+    // A cubic curve: equal steps of the slider sound like equal steps.
+    m_volume = std::pow(std::clamp(volume, 0, 100) / 100.0, 3);
     if (m_playbin) {
         g_object_set(m_playbin.get(), "volume", m_volume, nullptr);
     }

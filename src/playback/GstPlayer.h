@@ -35,7 +35,7 @@ public:
     std::unique_ptr<MediaItem> currentMedia() override;
     void setVolume(int volume) override;
 
-    // The playbin's linear volume, 1.0 being full scale.
+    // The playbin's linear volume, 1.0 being full scale: the cube of setVolume()'s fraction.
     double outputVolume() const;
 
 private:

@@ -65,6 +65,7 @@ public:
     virtual bool isOnline() = 0;
     // Null when nothing is loaded.
     virtual std::unique_ptr<MediaItem> currentMedia() = 0;
-    // 0 to 100; larger values are clamped. Throws PlayerError.
+    // 0 to 100 on a perceptual (cubic) scale; larger values are clamped.
+    // Throws PlayerError.
     virtual void setVolume(int volume) = 0;
 };

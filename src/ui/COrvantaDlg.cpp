@@ -55,6 +55,7 @@ const std::vector<COrvantaDlg::MessageEntry>& COrvantaDlg::messageMap() {
         {N::Command, res::IDC_STARTMINIMIZED, &COrvantaDlg::OnBnClickedStartminimized},
         {N::Command, res::IDC_EXTENDEDSTOP, &COrvantaDlg::OnBnClickedExtendedStop},
         {N::Command, res::IDC_DATEWITHTIME, &COrvantaDlg::OnBnClickedDatewithtime},
+        {N::Command, res::ID_SLEEPTIMER, &COrvantaDlg::OnSleepTimer},
     };
     return table;
 }
@@ -74,7 +75,9 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
       m_config(platform.registry),
       m_serial(platform.serialDevice),
       m_tuner(platform.player, platform.downloader, *this),
-      m_poller(platform.player, m_tuner, m_options, m_serial, platform.clock, *this) {
+      m_poller(platform.player, m_tuner, m_options, m_serial, platform.clock, *this),
+      m_clockRadio(platform.player, platform.tone, platform.preferences, platform.steadyClock,
+                   platform.clock, *this) {
     // A top-level window with its own taskbar entry, a close box and no
     // minimise or maximise boxes.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -96,6 +99,8 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
                     [this, id] { dispatch(Notification::DoubleClick, id); });
         }
     }
+
+    createVolumeControls();
 
     m_timer.setInterval(kTimerPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, &COrvantaDlg::timerTick);
@@ -144,7 +149,7 @@ bool COrvantaDlg::OnInitDialog() {
     if (m_startMinimized) {
         hideToTray();
     }
-    guarded([this] { m_platform.player.setVolume(30000); });
+    guarded([this] { m_clockRadio.start(); });
     if (m_running) {
         m_timer.start();
     }
@@ -216,6 +221,7 @@ void COrvantaDlg::OnTimer(unsigned nIDEvent) {
             const int state = m_platform.player.playState();
             guarded([this, state] { m_tuner.tick(state); });
             m_poller.poll(state);
+            guarded([this, state] { m_clockRadio.tick(state); });
         });
     }
     takeCommand(CommandChannel::CommandFile);
@@ -272,6 +278,10 @@ void COrvantaDlg::OnSysCommand(unsigned nID) {
 
 void COrvantaDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("Sleep timer...")), &QAction::triggered, this,
+            [this] { whenIdle([this] { OnSleepTimer(); }); });
+    connect(menu.addAction(QStringLiteral("Alarm...")), &QAction::triggered, this,
+            [this] { whenIdle([this] { OnAlarm(); }); });
     const QString aboutText = res::string(res::IDS_ABOUTBOX);
     if (!aboutText.isEmpty()) {
         menu.addSeparator();
@@ -348,6 +358,10 @@ void COrvantaDlg::setConnectionText(const QString& text) {
 }
 
 void COrvantaDlg::setNowPlayingText(const QString& text) {
+    if (m_clockRadio.toneSounding()) {
+        m_nowPlayingBehindAlarm = text;
+        return;
+    }
     m_staticNowPlaying->setText(text);
     Q_EMIT stateChanged();
 }

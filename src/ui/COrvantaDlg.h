@@ -5,6 +5,7 @@
 #include "playback/StatusOutput.h"
 #include "playback/StatusPoller.h"
 #include "playback/Tuner.h"
+#include "session/ClockRadio.h"
 #include "stations/StationList.h"
 #include "tray/CSystemTray.h"
 #include "ui/CommandInbox.h"
@@ -23,6 +24,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSlider;
 
 // The program's one main window: a view that moves values between its
 // controls and the objects holding the rules (the station list, the tuner,
@@ -33,7 +35,10 @@ class QPushButton;
 //
 // The window is shown and the application's event loop runs it: it is never
 // run with exec(), because hiding it to the tray must not end the program.
-class COrvantaDlg : public QDialog, private StatusOutput, private TunerEvents {
+class COrvantaDlg : public QDialog,
+                    private StatusOutput,
+                    private TunerEvents,
+                    private ClockRadioEvents {
     Q_OBJECT
 public:
     // How a notification reached the window: a command (button click, menu
@@ -101,6 +106,8 @@ public:
     void OnBnClickedStartminimized();
     void OnBnClickedExtendedStop();
     void OnBnClickedDatewithtime();
+    void OnSleepTimer();
+    void OnAlarm();
 
     // Operations of the window.
     void OpenSerialPort();
@@ -124,6 +131,10 @@ public:
     const CSerial& serial() const { return m_serial; }
     const StatusPoller& poller() const { return m_poller; }
     CSystemTray& trayIcon() { return m_trayIcon; }
+    ClockRadio& clockRadio() { return m_clockRadio; }
+    const ClockRadio& clockRadio() const { return m_clockRadio; }
+    // The sleep timer's whole minutes left, for the tooltip; 0 without one.
+    int sleepMinutesLeft() const { return m_clockRadio.sleepMinutesLeft(); }
 
 Q_SIGNALS:
     // The window has ended, by the quit sequence or by Escape.
@@ -147,6 +158,15 @@ private:
     // TunerEvents, for the tuner.
     void serversChanged() override;
     void playlistFailed(const QString& reason) override;
+    // ClockRadioEvents, for the clock radio.
+    void stopByClock() override;
+    void playForAlarm(const QString& address) override;
+    void alarmToneChanged() override;
+    void sleepTimerChanged() override;
+    void createVolumeControls();
+    void showVolume();
+    // The tooltip with the sleep timer's line under it.
+    void showTooltip();
 
     void DoDataExchange();
     void timerTick();
@@ -183,6 +203,13 @@ private:
     PollerOptions m_options;
     bool m_startMinimized = false;
     StatusPoller m_poller;
+    ClockRadio m_clockRadio;
+    QSlider* m_sliderVolume = nullptr;
+    QLabel* m_staticVolume = nullptr;
+    QString m_tooltip = QStringLiteral("Orvanta is ready.");
+    // What the alarm's texts stand in front of while the tone sounds.
+    QString m_nowPlayingBehindAlarm;
+    QString m_tooltipBehindAlarm;
     QTimer m_timer;
     // Queues ticks while a command is carried out, so that boxes it opens see them.
     QTimer m_standInTimer;

@@ -5,7 +5,10 @@
 
 #include <QLineEdit>
 
+#include <cstdio>
+
 void COrvantaDlg::startPlayingPlaylist(const QString& address) {
+    m_clockRadio.userActed();
     m_tuner.startPlayingPlaylist(address, m_stations.nameForAddress(address));
     Q_EMIT stateChanged();
 }
@@ -17,6 +20,7 @@ void COrvantaDlg::playAddress(const QString& address) {
 }
 
 void COrvantaDlg::stopPlaying() {
+    m_clockRadio.userActed();
     m_tuner.disconnectFromServer();
     Q_EMIT stateChanged();
 }
@@ -26,6 +30,12 @@ void COrvantaDlg::serversChanged() {
 }
 
 void COrvantaDlg::playlistFailed(const QString& reason) {
+    if (m_clockRadio.ringing()) {
+        // The alarm tone answers a station that cannot be had, and tries it
+        // again; a box for each try would pile up over the sleeper's screen.
+        std::fprintf(stderr, "orvanta: alarm station: %s\n", qPrintable(reason));
+        return;
+    }
     m_platform.modal.messageBox(
         this, QStringLiteral("Error during getting playlist!\nCan file be saved?"),
         QStringLiteral("Error!"), MB_OK | MB_ICONERROR, reason);
@@ -50,6 +60,7 @@ void COrvantaDlg::Handler_Stop() {
 void COrvantaDlg::OnLbnDblClkAddresslist() {
     const int row = m_listServers.GetCurSel();
     if (row != -1) {
+        m_clockRadio.userActed();
         m_tuner.connectToServer(row);
         Q_EMIT stateChanged();
     }

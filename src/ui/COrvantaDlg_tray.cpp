@@ -40,7 +40,7 @@ void COrvantaDlg::hideToTray() {
 }
 
 void COrvantaDlg::OnBnClickedMinimize() {
-    m_trayIcon.SetTooltipText(QStringLiteral("Orvanta is minimized."));
+    setTooltipText(QStringLiteral("Orvanta is minimized."));
     hideToTray();
 }
 
@@ -49,12 +49,23 @@ void COrvantaDlg::Handler_ShowWindow() {
 }
 
 void COrvantaDlg::showWindow() {
-    m_trayIcon.SetTooltipText(QStringLiteral("Orvanta is shown."));
+    setTooltipText(QStringLiteral("Orvanta is shown."));
     CSystemTray::MaximiseFromTray(this);
 }
 
 void COrvantaDlg::setTooltipText(const QString& text) {
-    m_trayIcon.SetTooltipText(text);
+    if (m_clockRadio.toneSounding()) {
+        m_tooltipBehindAlarm = text;
+        return;
+    }
+    m_tooltip = text;
+    showTooltip();
+}
+
+void COrvantaDlg::showTooltip() {
+    const int minutes = sleepMinutesLeft();
+    m_trayIcon.SetTooltipText(
+        minutes == 0 ? m_tooltip : m_tooltip + QStringLiteral("\nSleep in %1 min").arg(minutes));
 }
 
 void COrvantaDlg::showBalloon(const QString& text, const QString& title, unsigned icon,

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
 
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics metrics(font);
@@ -61,6 +62,11 @@ QWidget* makeControl(const ControlSpec& item, QWidget* parent) {
         // with a hundred thousand stations; batches let ticks run between.
         list->setLayoutMode(QListView::Batched);
         return list;
+    }
+    if (item.className == QLatin1String("Slider")) {
+        auto* slider = new QSlider(Qt::Horizontal, parent);
+        slider->setRange(0, 100);
+        return slider;
     }
     if (item.className == QLatin1String("ComboBox")) {
         auto* combo = new QComboBox(parent);

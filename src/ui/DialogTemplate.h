@@ -23,7 +23,7 @@ constexpr unsigned kComboDropDownList = 0x3;
 // One control of a dialog template: rectangles in dialog units.
 struct ControlSpec {
     int id;
-    QString className;  // "Button", "Edit", "ListBox", "Static", "ComboBox"
+    QString className;  // "Button", "Edit", "ListBox", "Static", "ComboBox", "Slider"
     QString text;
     unsigned style;
     QRect rect;

@@ -4,12 +4,15 @@ class CommandInbox;
 class Downloader;
 class MediaPlayer;
 class ModalHost;
+class MonotonicClock;
 class PowerEvents;
+class Preferences;
 class RegistryHive;
 class SerialDevice;
 class SerialPortEnumerator;
 class ShellTray;
 class TimeSource;
+class TonePlayer;
 
 // The platform services the main window works with. main() hands in the real
 // backends, tests hand in fakes; the window never creates one itself.
@@ -24,4 +27,7 @@ struct Platform {
     PowerEvents& power;
     TimeSource& clock;
     CommandInbox& inbox;
+    Preferences& preferences;
+    TonePlayer& tone;  // the alarm tone
+    const MonotonicClock& steadyClock;
 };

@@ -65,6 +65,9 @@ DialogSpec mainDialog() {
                 button(IDC_STARTMINIMIZED, "Minimized on start", kCheck, QRect(279, 200, 73, 10)),
                 button(IDC_EXTENDEDSTOP, "Extended stop message", kCheck, QRect(279, 212, 93, 10)),
                 button(IDC_DATEWITHTIME, "Date with time", kCheck, QRect(279, 225, 62, 10)),
+                control(-1, "Static", "Volume", kLabel, QRect(13, 227, 28, 8)),
+                control(IDC_VOLUME, "Slider", "", kTabStop, QRect(42, 224, 180, 14)),
+                control(IDC_VOLUMETEXT, "Static", "100 %", kLabel, QRect(226, 227, 34, 8)),
             }};
 }
 
@@ -207,6 +210,8 @@ const std::vector<MenuItemSpec>& trayMenu() {
         {ID_PREVSTATION, QStringLiteral("P&revious station"), true},
         {0, {}, true},
         {ID_NOTICE, QStringLiteral("Orvanta 1.0, free internet radio"), false},
+        {0, {}, true},
+        {ID_SLEEPTIMER, QStringLiteral("Sleep timer..."), true},
     };
     return items;
 }

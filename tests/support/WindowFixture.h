@@ -1,15 +1,18 @@
 #pragma once
 
+#include "config/Preferences.h"
 #include "fakes/FakeCommandInbox.h"
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMediaPlayer.h"
 #include "fakes/FakeModalHost.h"
+#include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakePowerEvents.h"
 #include "fakes/FakeRegistryHive.h"
 #include "fakes/FakeSerialDevice.h"
 #include "fakes/FakeSerialPortEnumerator.h"
 #include "fakes/FakeShellTray.h"
 #include "fakes/FakeTimeSource.h"
+#include "fakes/FakeTonePlayer.h"
 #include "support/QtPrinters.h"
 #include "ui/COrvantaDlg.h"
 #include "ui/DialogTemplate.h"
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -41,8 +45,14 @@ struct WindowFixture {
     FakePowerEvents power;
     FakeTimeSource clock;
     FakeCommandInbox inbox;
-    Platform platform{player,    downloader, serialDevice, registry, serialPorts,
-                      shellTray, modal,      power,        clock,    inbox};
+    // A preferences file of the fixture's own, gone with it.
+    QTemporaryDir preferencesDir;
+    Preferences preferences{preferencesDir.filePath(QStringLiteral("orvanta.conf")),
+                            preferencesDir.filePath(QStringLiteral("Music"))};
+    FakeTonePlayer tone;
+    FakeMonotonicClock steadyClock;
+    Platform platform{player, downloader, serialDevice, registry,    serialPorts, shellTray,  modal,
+                      power,  clock,      inbox,        preferences, tone,        steadyClock};
     std::unique_ptr<COrvantaDlg> window;
 
     WindowFixture() { removeFiles(); }

@@ -95,9 +95,19 @@ TEST(WindowDisplay, QuitSendsFourLineFeedsToThePortNamedInTheStore) {
     TermiosSerialDevice device;
     QtSerialPortEnumerator ports;
     WindowFixture fixture;
-    Platform platform{fixture.player, fixture.downloader, device,        hive,
-                      ports,          fixture.shellTray,  fixture.modal, fixture.power,
-                      fixture.clock,  fixture.inbox};
+    Platform platform{fixture.player,
+                      fixture.downloader,
+                      device,
+                      hive,
+                      ports,
+                      fixture.shellTray,
+                      fixture.modal,
+                      fixture.power,
+                      fixture.clock,
+                      fixture.inbox,
+                      fixture.preferences,
+                      fixture.tone,
+                      fixture.steadyClock};
     {
         COrvantaDlg window(platform);
         window.OnInitDialog();

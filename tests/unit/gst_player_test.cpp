@@ -281,25 +281,25 @@ TEST_F(GstPlayerTest, CloseUnloadsTheStream) {
     EXPECT_THROW(player().play(), PlayerError);
 }
 
-TEST_F(GstPlayerTest, VolumeIsClampedToFullScale) {
+TEST_F(GstPlayerTest, VolumeIsClampedToFullScaleOnACubicCurve) {
     struct Case {
         int volume;
         double linear;
     };
     auto* gst = dynamic_cast<GstPlayer*>(m_player.get());
     ASSERT_NE(gst, nullptr);
-    for (const Case& c : {Case{30000, 1.0}, Case{37, 0.37}, Case{-5, 0.0}, Case{100, 1.0},
+    for (const Case& c : {Case{30000, 1.0}, Case{50, 0.125}, Case{-5, 0.0}, Case{100, 1.0},
                           Case{0, 0.0}, Case{101, 1.0}}) {
         gst->setVolume(c.volume);
         EXPECT_DOUBLE_EQ(gst->outputVolume(), c.linear) << "volume " << c.volume;
     }
 
     // The pipeline is built with the first stream; a volume set before holds for it.
-    gst->setVolume(37);
+    gst->setVolume(40);
     gst->setUrl(fileUrl(QStringLiteral("tagged.ogg")));
-    EXPECT_DOUBLE_EQ(gst->outputVolume(), 0.37);
-    gst->setVolume(5);
-    EXPECT_DOUBLE_EQ(gst->outputVolume(), 0.05);
+    EXPECT_NEAR(gst->outputVolume(), 0.064, 1e-9);
+    gst->setVolume(20);
+    EXPECT_NEAR(gst->outputVolume(), 0.008, 1e-9);
 }
 
 TEST_F(GstPlayerTest, HttpStreamPlaysWithArtistAndTitle) {

@@ -1,3 +1,4 @@
+#include "app/MprisAdaptors.h"
 #include "app/MprisService.h"
 #include "fakes/FakeMediaControl.h"
 #include "support/CaseName.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -307,6 +309,13 @@ TEST_F(MprisServiceTest, VolumeRoundTrips) {
                                                QStringLiteral("Volume"), QStringLiteral("<1.5>")});
     ASSERT_EQ(high.exitCode, 0) << high.err.toStdString();
     EXPECT_EQ(m_control.calls, QStringList{QStringLiteral("setVolume 1")});
+
+    // Not a number is refused: it would pass the clamp and be reported back.
+    m_control.calls.clear();
+    auto* adaptor = m_service->findChild<MprisPlayerAdaptor*>();
+    ASSERT_NE(adaptor, nullptr);
+    adaptor->setVolume(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(m_control.calls, QStringList());
 }
 
 TEST(MprisServiceWithoutBusTest, ATakenNameLeavesTheServiceOffQuietly) {
