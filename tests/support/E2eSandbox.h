@@ -39,6 +39,8 @@ public:
     // Points the stored serial settings at another port name (the pty's at first).
     bool setPortName(const QString& portName);
     QString workPath(const QString& name) const;
+    // A path under the sandbox's XDG_CONFIG_HOME.
+    QString configPath(const QString& name) const { return m_config + QLatin1Char('/') + name; }
 
     // Writes a file of the working directory as these bytes, by rename.
     bool writeFile(const QString& name, const QByteArray& bytes) const;
