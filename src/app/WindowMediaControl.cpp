@@ -34,6 +34,9 @@ MediaState WindowMediaControl::mediaState() const {
         state.wantedPlaying = true;
         state.artist.clear();
         state.title = QStringLiteral("Alarm");
+        if (state.stationName.isEmpty()) {
+            state.stationName = state.title;
+        }
     }
     return state;
 }

@@ -28,6 +28,7 @@
 #include <malloc.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -62,7 +63,11 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
         Preferences::defaultFilePath(variable("XDG_CONFIG_HOME"), variable("HOME")),
         QStandardPaths::writableLocation(QStandardPaths::MusicLocation) +
             QStringLiteral("/Orvanta"));
-    const std::unique_ptr<TonePlayer> gstTone = createGstTonePlayer();
+    QString toneError;
+    const std::unique_ptr<TonePlayer> gstTone = createGstTonePlayer(&toneError);
+    if (!gstTone && gstPlayer) {
+        std::fprintf(stderr, "orvanta: no alarm tone: %s\n", qPrintable(toneError));
+    }
     NullTonePlayer nullTone;
     SteadyMonotonicClock steadyClock;
     Platform platform{player,      downloader, serialDevice, registry,

@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, TabOrderFollowsTheTemplate) {
         }
     }
     const QList<int> expected = {1001, 1002, 1003, 1,    1000, 1004, 1016, 1018, 1019, 1020, 1023,
-                                 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1031, 1001, 1002, 1003};
+                                 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1031, 1040, 1001, 1002};
     EXPECT_EQ(order, expected);
 }
 

@@ -1,4 +1,5 @@
 #include "playback/GstPlayer.h"
+#include "playback/TonePlayer.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/ToneFile.h"
@@ -9,6 +10,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -428,6 +431,31 @@ TEST(GstPlayerFactory, UnbuildableAudioOutputGivesNoPlayerAndAReason) {
 
     EXPECT_EQ(player, nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("no-such-element-anywhere"))) << error.toStdString();
+}
+
+// The alarm tone must reach the audio output: a tone that cannot be built
+// would leave the sleeper in silence.
+TEST(GstTonePlayerTest, TheToneReachesTheOutputUntilStopped) {
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    const QByteArray saved = qgetenv("ORVANTA_AUDIO_SINK");
+    qputenv("ORVANTA_AUDIO_SINK", "wavenc ! filesink location=" + QFile::encodeName(wav));
+    QString error;
+    const std::unique_ptr<TonePlayer> tone = createGstTonePlayer(&error);
+    qputenv("ORVANTA_AUDIO_SINK", "no-such-element-anywhere");
+    EXPECT_EQ(createGstTonePlayer(), nullptr);
+    qputenv("ORVANTA_AUDIO_SINK", saved);
+    ASSERT_NE(tone, nullptr) << error.toStdString();
+
+    tone->start(60);
+    EXPECT_TRUE(tone->sounding());
+    QDeadlineTimer deadline(10000);
+    while (QFileInfo(wav).size() < 8000 && !deadline.hasExpired()) {
+        QThread::msleep(20);
+    }
+    tone->stop();
+    EXPECT_FALSE(tone->sounding());
+    EXPECT_GE(QFileInfo(wav).size(), 8000);
 }
 
 }  // namespace
