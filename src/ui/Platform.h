@@ -1,10 +1,12 @@
 #pragma once
 
 class CommandInbox;
+class DirectoryConnection;
 class Downloader;
 class MediaPlayer;
 class ModalHost;
 class PowerEvents;
+class Preferences;
 class RegistryHive;
 class SerialDevice;
 class SerialPortEnumerator;
@@ -24,4 +26,6 @@ struct Platform {
     PowerEvents& power;
     TimeSource& clock;
     CommandInbox& inbox;
+    Preferences& preferences;
+    DirectoryConnection& directory;
 };

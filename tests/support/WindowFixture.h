@@ -1,13 +1,17 @@
 #pragma once
 
+#include "config/Preferences.h"
+#include "directory/DirectoryConnection.h"
 #include "fakes/FakeCommandInbox.h"
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMediaPlayer.h"
+#include "fakes/FakeMemoryFetcher.h"
 #include "fakes/FakeModalHost.h"
 #include "fakes/FakePowerEvents.h"
 #include "fakes/FakeRegistryHive.h"
 #include "fakes/FakeSerialDevice.h"
 #include "fakes/FakeSerialPortEnumerator.h"
+#include "fakes/FakeServerResolver.h"
 #include "fakes/FakeShellTray.h"
 #include "fakes/FakeTimeSource.h"
 #include "support/QtPrinters.h"
@@ -41,11 +45,22 @@ struct WindowFixture {
     FakePowerEvents power;
     FakeTimeSource clock;
     FakeCommandInbox inbox;
-    Platform platform{player,    downloader, serialDevice, registry, serialPorts,
-                      shellTray, modal,      power,        clock,    inbox};
+    // In the working directory, which removeFiles() clears before it is read.
+    Preferences preferences{(removeFiles(), QStringLiteral("orvanta.conf")),
+                            QStringLiteral("recordings")};
+    FakeMemoryFetcher directoryFetcher;
+    FakeServerResolver directoryResolver;
+    DirectoryConnection directory{directoryFetcher,
+                                  directoryResolver,
+                                  {QStringLiteral("http://directory.test")},
+                                  QStringLiteral("Orvanta/1.0")};
+    Platform platform{player, downloader, serialDevice, registry, serialPorts, shellTray,
+                      modal,  power,      clock,        inbox,    preferences, directory};
     std::unique_ptr<COrvantaDlg> window;
 
-    WindowFixture() { removeFiles(); }
+    // The directory is taken as offered already, so a window started on no
+    // stations does not open "Find stations" unless a test asks for it.
+    WindowFixture() { preferences.setDirectoryOffered(true); }
 
     // Builds the window and runs its initialisation, as the program does.
     COrvantaDlg& init() {
@@ -80,8 +95,8 @@ struct WindowFixture {
     }
 
     static void removeFiles() {
-        for (const char* name :
-             {"Stations.settings", "Settings.settings", "playlist.txt", "command"}) {
+        for (const char* name : {"Stations.settings", "Settings.settings", "playlist.txt",
+                                 "command", "orvanta.conf"}) {
             QFile::remove(QString::fromLatin1(name));
         }
     }

@@ -74,8 +74,8 @@ struct CurlWindow : WindowFixture {
     LoopbackHttpServer server;
     RefusingPort refusing;
     CurlDownloader curl{5000ms, 3000ms};
-    Platform curlPlatform{player,    curl,  serialDevice, registry, serialPorts,
-                          shellTray, modal, power,        clock,    inbox};
+    Platform curlPlatform{player, curl,  serialDevice, registry, serialPorts, shellTray,
+                          modal,  power, clock,        inbox,    preferences, directory};
 };
 
 struct RequestCase {
