@@ -454,8 +454,9 @@ TEST_F(PlaybackWindowTest, TheErrorBoxGivesTheReasonAsItsDetails) {
 TEST(PlaybackWithoutPlayer, RequestsAndStopsWithoutTouchingAPlayer) {
     WindowFixture f;
     NullMediaPlayer none;
-    Platform noPlayer{none,        f.downloader, f.serialDevice, f.registry, f.serialPorts,
-                      f.shellTray, f.modal,      f.power,        f.clock,    f.inbox};
+    Platform noPlayer{none,          f.downloader, f.serialDevice, f.registry,
+                      f.serialPorts, f.shellTray,  f.modal,        f.power,
+                      f.clock,       f.inbox,      f.preferences,  f.directory};
     f.downloader.bodies.insert(QStringLiteral("http://x/a.pls"), kNewPlaylist);
     COrvantaDlg dlg(noPlayer);
 
