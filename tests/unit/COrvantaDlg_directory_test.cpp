@@ -98,6 +98,20 @@ TEST_F(FindStationsTest, EnterSearchesAndSelectsTheFirstResult) {
     EXPECT_EQ(dialog()->statusText(), QStringLiteral("3 stations"));
 }
 
+TEST_F(FindStationsTest, ANewSearchCancelsTheOneInFlight) {
+    f.directoryFetcher.hold(searchUrl("slow"));
+    f.directoryFetcher.answer(searchUrl("slowjazz"), page(QStringLiteral("j"), 2));
+    type(QStringLiteral("slow"));
+    ASSERT_TRUE(f.spinUntil([&] { return f.directoryFetcher.urls().size() == 1; }));
+    // The window goes on ticking meanwhile.
+    f.runTicks(3);
+    type(QStringLiteral("jazz"));
+    ASSERT_TRUE(searched(2));
+    QTest::qWait(50);
+    EXPECT_EQ(table()->rowCount(), 2);
+    EXPECT_EQ(dialog()->statusText(), QStringLiteral("2 stations"));
+}
+
 TEST_F(FindStationsTest, ErrorsShowInsideTheDialog) {
     type(QStringLiteral("none"));
     ASSERT_TRUE(searched(0));
