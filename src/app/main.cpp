@@ -3,11 +3,14 @@
 #include "app/ApplicationStart.h"
 #include "app/COrvantaApp.h"
 #include "app/Environment.h"
+#include "app/FindCommand.h"
 #include "app/LogindPowerEvents.h"
 #include "app/MprisService.h"
 #include "app/RemoteCommandInbox.h"
 #include "app/WindowMediaControl.h"
 #include "config/Preferences.h"
+#include "directory/DirectoryConnection.h"
+#include "directory/ServerResolver.h"
 #include "display/LcdprocDisplayDevice.h"
 #include "display/QtSerialPortEnumerator.h"
 #include "display/RegFileHive.h"
@@ -23,6 +26,7 @@
 #include "ui/ModalHost.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QStandardPaths>
 
 #include <malloc.h>
@@ -31,6 +35,26 @@
 #include <cstdio>
 
 namespace {
+
+QString environmentText(const char* name) {
+    const std::string_view value = environment(name);
+    return QString::fromLocal8Bit(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+QString directoryUserAgent() {
+    return QStringLiteral("Orvanta/") + QStringLiteral(ORVANTA_VERSION);
+}
+
+// No display, no running copy: a search and its lines, within 20 s.
+int runFind(int& argc, char** argv, const QStringList& words) {
+    QCoreApplication app(argc, argv);
+    CurlDownloader downloader(std::chrono::seconds(4), std::chrono::seconds(10));
+    SystemServerResolver resolver;
+    DirectoryConnection directory(downloader, resolver,
+                                  parseDirectoryServers(environmentText("ORVANTA_DIRECTORY")),
+                                  directoryUserAgent(), std::chrono::seconds(6));
+    return runFindCommand(directory, words, stdout, stderr);
+}
 
 int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
     const std::unique_ptr<QApplication> app = createApplicationOrExit(argc, argv);
@@ -55,12 +79,8 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
     LogindPowerEvents power;
     SystemTimeSource clock;
     RemoteCommandInbox inbox(command);
-    const auto variable = [](const char* name) {
-        const std::string_view value = environment(name);
-        return QString::fromLocal8Bit(value.data(), static_cast<qsizetype>(value.size()));
-    };
     Preferences preferences(
-        Preferences::defaultFilePath(variable("XDG_CONFIG_HOME"), variable("HOME")),
+        Preferences::defaultFilePath(environmentText("XDG_CONFIG_HOME"), environmentText("HOME")),
         QStandardPaths::writableLocation(QStandardPaths::MusicLocation) +
             QStringLiteral("/Orvanta"));
     QString toneError;
@@ -70,10 +90,14 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
     }
     NullTonePlayer nullTone;
     SteadyMonotonicClock steadyClock;
+    SystemServerResolver resolver;
+    DirectoryConnection directory(downloader, resolver,
+                                  parseDirectoryServers(environmentText("ORVANTA_DIRECTORY")),
+                                  directoryUserAgent());
     Platform platform{player,      downloader, serialDevice, registry,
                       serialPorts, shellTray,  modal,        power,
                       clock,       inbox,      preferences,  gstTone ? *gstTone : nullTone,
-                      steadyClock};
+                      steadyClock, directory};
 
     COrvantaDlg dlg(platform);
     QObject::connect(&dlg, &COrvantaDlg::ended, app.get(), [] { QCoreApplication::quit(); });
@@ -104,6 +128,9 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write must fail like one to a full disk, so the
     // save can say so, instead of the signal ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    if (const FindArguments find = findArguments(argc, argv); find.isFind) {
+        return runFind(argc, argv, find.words);
+    }
     QtModalHost modal;
     COrvantaApp theApp(modal);
     return theApp.InitInstance(argc, argv, [&](std::atomic<std::int32_t>* command) {

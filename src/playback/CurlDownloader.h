@@ -2,6 +2,7 @@
 
 #include "playback/CurlLibrary.h"
 #include "playback/Downloader.h"
+#include "playback/MemoryFetcher.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,7 +19,7 @@
 // fails, every download fails and says why.
 // download() and fetch() block the calling thread; they may run on a worker
 // thread, one call at a time.
-class CurlDownloader final : public Downloader {
+class CurlDownloader final : public Downloader, public MemoryFetcher {
 public:
     static constexpr std::chrono::milliseconds kConnectTimeout{10'000};
     static constexpr std::chrono::milliseconds kTotalTimeout{20'000};
@@ -37,6 +38,9 @@ public:
     bool download(const QString& url, const QString& path) override;
     DownloadResult fetch(const QString& url, const QString& path,
                          const StreamDecision& decide) override;
+    // Its own handle each call, under the same connect and total bounds; the
+    // body bound is the request's.
+    MemoryReply get(const MemoryRequest& request) override;
 
 private:
     std::chrono::milliseconds m_connectTimeout;

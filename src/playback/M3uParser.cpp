@@ -22,11 +22,26 @@ bool declaresUtf8(QByteArrayView contentType) {
     return value.startsWith("utf-8") || value.startsWith("utf8");
 }
 
+// Attributes before the comma may quote commas of their own.
+QString extinfTitle(const QString& line) {
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line.at(i) == u'"') {
+            quoted = !quoted;
+        } else if (line.at(i) == u',' && !quoted) {
+            return line.sliced(i + 1).trimmed();
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
-QStringList parseM3uServers(QByteArrayView body, QByteArrayView contentType, const QUrl& base) {
+QList<PlaylistEntry> parseM3uEntries(QByteArrayView body, QByteArrayView contentType,
+                                     const QUrl& base) {
     const QString text = decodePlaylistText(body, declaresUtf8(contentType));
-    QStringList servers;
+    QList<PlaylistEntry> entries;
+    QString title;
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype end = start;
@@ -34,13 +49,24 @@ QStringList parseM3uServers(QByteArrayView body, QByteArrayView contentType, con
             ++end;
         }
         const QString line = text.sliced(start, end - start).trimmed();
-        if (!line.isEmpty() && !line.startsWith(u'#')) {
+        if (line.startsWith(u"#EXTINF:")) {
+            title = extinfTitle(line);
+        } else if (!line.isEmpty() && !line.startsWith(u'#')) {
             const QString server = resolvePlaylistEntry(base, line);
             if (!server.isEmpty()) {
-                servers.append(server);
+                entries.append({title, server});
             }
+            title.clear();
         }
         start = end + 1;
+    }
+    return entries;
+}
+
+QStringList parseM3uServers(QByteArrayView body, QByteArrayView contentType, const QUrl& base) {
+    QStringList servers;
+    for (const PlaylistEntry& entry : parseM3uEntries(body, contentType, base)) {
+        servers.append(entry.address);
     }
     return servers;
 }

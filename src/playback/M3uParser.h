@@ -1,6 +1,9 @@
 #pragma once
 
+#include "playback/PlaylistText.h"
+
 #include <QByteArrayView>
+#include <QList>
 #include <QStringList>
 #include <QUrl>
 
@@ -10,3 +13,8 @@
 // declares it (an M3U8 type or charset=utf-8) or when the bytes are valid
 // UTF-8, else Latin-1. CR, LF and CR LF all end a line.
 QStringList parseM3uServers(QByteArrayView body, QByteArrayView contentType, const QUrl& base);
+
+// The same entries, each with the title of the #EXTINF line before it: the
+// text after the line's first comma outside quotes.
+QList<PlaylistEntry> parseM3uEntries(QByteArrayView body, QByteArrayView contentType,
+                                     const QUrl& base);

@@ -14,3 +14,11 @@ QString decodePlaylistText(QByteArrayView bytes, bool utf8Declared);
 // finally came from). Leading and trailing white space is dropped; empty when
 // nothing is left.
 QString resolvePlaylistEntry(const QUrl& base, const QString& entry);
+
+// An entry of a playlist with the title the playlist gives it (empty when none).
+struct PlaylistEntry {
+    QString title;
+    QString address;
+
+    bool operator==(const PlaylistEntry&) const = default;
+};

@@ -4,10 +4,12 @@
 
 #include <QXmlStreamReader>
 
-QStringList parseXspfServers(const QByteArray& body, const QUrl& base) {
-    QStringList servers;
+QList<PlaylistEntry> parseXspfEntries(const QByteArray& body, const QUrl& base) {
+    QList<PlaylistEntry> entries;
     QXmlStreamReader reader(body);
-    QStringList open;  // the names of the elements the reader is inside
+    QStringList open;          // the names of the elements the reader is inside
+    qsizetype trackStart = 0;  // the first entry of the current track
+    QString trackTitle;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::EndElement) {
@@ -19,10 +21,26 @@ QStringList parseXspfServers(const QByteArray& body, const QUrl& base) {
         if (token != QXmlStreamReader::StartElement) {
             continue;
         }
-        const bool isTrackLocation = reader.name() == u"location" && open.size() >= 2 &&
-                                     open.last() == u"track" &&
-                                     open.at(open.size() - 2) == u"trackList";
-        if (!isTrackLocation) {
+        const bool inTrack =
+            open.size() >= 2 && open.last() == u"track" && open.at(open.size() - 2) == u"trackList";
+        if (reader.name() == u"track" && !open.isEmpty() && open.last() == u"trackList") {
+            trackStart = entries.size();
+            trackTitle.clear();
+        }
+        if (inTrack && reader.name() == u"title") {
+            const QString title = reader.readElementText(QXmlStreamReader::SkipChildElements);
+            if (reader.hasError()) {
+                break;
+            }
+            if (trackTitle.isEmpty()) {
+                trackTitle = title.trimmed();
+                for (qsizetype i = trackStart; i < entries.size(); ++i) {
+                    entries[i].title = trackTitle;
+                }
+            }
+            continue;
+        }
+        if (!inTrack || reader.name() != u"location") {
             open.append(reader.name().toString());
             continue;
         }
@@ -32,8 +50,16 @@ QStringList parseXspfServers(const QByteArray& body, const QUrl& base) {
         }
         const QString server = resolvePlaylistEntry(base, text);
         if (!server.isEmpty()) {
-            servers.append(server);
+            entries.append({trackTitle, server});
         }
+    }
+    return entries;
+}
+
+QStringList parseXspfServers(const QByteArray& body, const QUrl& base) {
+    QStringList servers;
+    for (const PlaylistEntry& entry : parseXspfEntries(body, base)) {
+        servers.append(entry.address);
     }
     return servers;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "playback/PlaylistText.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <QUrl>
 
@@ -10,3 +13,7 @@
 // A document that breaks off or is not well-formed gives the locations read
 // before the fault.
 QStringList parseXspfServers(const QByteArray& body, const QUrl& base);
+
+// The same entries, each with its track's <title> (the first one, when the
+// track has several locations).
+QList<PlaylistEntry> parseXspfEntries(const QByteArray& body, const QUrl& base);

@@ -1,7 +1,9 @@
 #include "ui/COrvantaDlg.h"
 
 #include "playback/MediaPlayer.h"
+#include "stations/StationsFile.h"
 #include "ui/CAboutDlg.h"
+#include "ui/FindStationsDlg.h"
 #include "ui/ModalHost.h"
 #include "ui/PowerEvents.h"
 #include "ui/Resources.h"
@@ -9,6 +11,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 
 #include <cstdio>
 
@@ -106,12 +110,22 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     connect(&m_timer, &QTimer::timeout, this, &COrvantaDlg::timerTick);
     m_standInTimer.setInterval(kTimerPeriodMs);
     connect(&m_standInTimer, &QTimer::timeout, this, &COrvantaDlg::queueTick);
+    for (const auto& [key, operation] :
+         std::initializer_list<std::pair<int, void (COrvantaDlg::*)()>>{
+             {Qt::CTRL | Qt::Key_F, &COrvantaDlg::findStations},
+             {Qt::CTRL | Qt::Key_I, &COrvantaDlg::importStations},
+             {Qt::CTRL | Qt::Key_E, &COrvantaDlg::exportStations}}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, op = operation] { whenIdle([this, op] { (this->*op)(); }); });
+    }
     connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {
         m_tuner.gate().runWhenIdle([this, event] { OnPowerBroadcast(event); });
     });
 }
 
 COrvantaDlg::~COrvantaDlg() {
+    m_findDlg.reset();
     m_timer.stop();
     m_serial.Close();
 }
@@ -137,6 +151,7 @@ bool COrvantaDlg::OnInitDialog() {
     }
     show();
 
+    const bool stationsFileExisted = QFile::exists(kStationsFileName);
     loadStationsFromFile();
     updateStationList();
     if (m_listStations.GetCount() >= 1) {
@@ -148,6 +163,8 @@ bool COrvantaDlg::OnInitDialog() {
     OpenSerialPort();
     if (m_startMinimized) {
         hideToTray();
+    } else {
+        offerDirectoryOnFirstStart(stationsFileExisted);
     }
     guarded([this] { m_clockRadio.start(); });
     if (m_running) {
@@ -278,6 +295,12 @@ void COrvantaDlg::OnSysCommand(unsigned nID) {
 
 void COrvantaDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    menu.addAction(QStringLiteral("Find stations..."), this,
+                   [this] { whenIdle([this] { findStations(); }); });
+    menu.addAction(QStringLiteral("Import stations..."), this,
+                   [this] { whenIdle([this] { importStations(); }); });
+    menu.addAction(QStringLiteral("Export stations..."), this,
+                   [this] { whenIdle([this] { exportStations(); }); });
     connect(menu.addAction(QStringLiteral("Sleep timer...")), &QAction::triggered, this,
             [this] { whenIdle([this] { OnSleepTimer(); }); });
     connect(menu.addAction(QStringLiteral("Alarm...")), &QAction::triggered, this,

@@ -18,8 +18,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class FindStationsDlg;
+struct DirectoryStation;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -73,9 +76,21 @@ public:
     void nextStation();
     void previousStation();
     void stopPlaying();
-    void playAddress(const QString& address);
+    // name: what the station is shown as; empty takes the list's name for
+    // the address, else "User's station".
+    void playAddress(const QString& address, const QString& name = QString());
     void showWindow();
     void quit();
+    // Stations from the directory and from playlist files.
+    void findStations();
+    void importStations();
+    void importStationsFrom(const QString& path);
+    void exportStations();
+    void exportStationsTo(const QString& path);
+    void playFoundStation(const DirectoryStation& station);
+    void addFoundStation(const DirectoryStation& station);
+    // The open "Find stations" dialog, or null.
+    FindStationsDlg* findStationsDialog() const;
 
     void OnTimer(unsigned nIDEvent);
     void OnSysCommand(unsigned nID);
@@ -174,7 +189,9 @@ private:
     void takeCommand(CommandChannel channel);
     void runCommand(OrvantaCommand command);
     void applyStationChange(const StationChange& change);
-    void startPlayingPlaylist(const QString& address);
+    void startPlayingPlaylist(const QString& address, const QString& name = QString());
+    void offerDirectoryOnFirstStart(bool stationsFileExisted);
+    void countClick(const DirectoryStation& station);
     void endDialog(int result);
     // Runs fn, swallowing a failing player call: the action stops there and
     // the program carries on.
@@ -217,4 +234,5 @@ private:
     int m_commandDepth = 0;
     bool m_running = true;
     int m_result = 0;
+    std::unique_ptr<FindStationsDlg> m_findDlg;
 };

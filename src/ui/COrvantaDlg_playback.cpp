@@ -7,15 +7,16 @@
 
 #include <cstdio>
 
-void COrvantaDlg::startPlayingPlaylist(const QString& address) {
+void COrvantaDlg::startPlayingPlaylist(const QString& address, const QString& name) {
     m_clockRadio.userActed();
-    m_tuner.startPlayingPlaylist(address, m_stations.nameForAddress(address));
+    m_tuner.startPlayingPlaylist(address,
+                                 name.isEmpty() ? m_stations.nameForAddress(address) : name);
     Q_EMIT stateChanged();
 }
 
-void COrvantaDlg::playAddress(const QString& address) {
+void COrvantaDlg::playAddress(const QString& address, const QString& name) {
     if (!address.isEmpty()) {
-        startPlayingPlaylist(address);
+        startPlayingPlaylist(address, name);
     }
 }
 

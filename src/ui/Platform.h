@@ -1,6 +1,7 @@
 #pragma once
 
 class CommandInbox;
+class DirectoryConnection;
 class Downloader;
 class MediaPlayer;
 class ModalHost;
@@ -30,4 +31,5 @@ struct Platform {
     Preferences& preferences;
     TonePlayer& tone;  // the alarm tone
     const MonotonicClock& steadyClock;
+    DirectoryConnection& directory;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 E2eSandbox::E2eSandbox(DesktopSession* desktop) : m_desktop(desktop) {
@@ -100,6 +101,9 @@ QProcessEnvironment E2eSandbox::environment() const {
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
     environment.insert(QStringLiteral("ORVANTA_AUDIO_SINK"), QStringLiteral("fakesink sync=true"));
+    for (const auto& [name, value] : m_variables) {
+        environment.insert(name, value);
+    }
     return environment;
 }
 
@@ -194,6 +198,31 @@ std::optional<QPoint> E2eSandbox::controlCentre(const QString& window, int contr
         }
     }
     return std::nullopt;
+}
+
+QString E2eSandbox::findWindow(const QString& title) {
+    if (m_desktop == nullptr) {
+        return {};
+    }
+    QString found;
+    waitFor(
+        [&] {
+            const QString pattern = QLatin1Char('^') + QRegularExpression::escape(title) + u'$';
+            for (const QString& window : m_desktop->windowsNamed(pattern)) {
+                if (m_desktop->isViewable(window)) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        kE2eStartMs);
+    return found;
+}
+
+void E2eSandbox::typeText(const QString& window, const QString& text) {
+    m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), window});
+    m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("type"), text});
 }
 
 void E2eSandbox::pressKey(const QString& window, const QString& key) {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -51,6 +52,14 @@ public:
     // stop text; no balloons, a normal start, the time alone.
     static QByteArray settingsBytes(int selected, bool playing, bool extendedStop);
 
+    // Sets a variable of the environment the program starts with from now on.
+    void setVariable(const QString& name, const QString& value) { m_variables[name] = value; }
+    // The first viewable window of the program with exactly this title; empty
+    // when none shows within the start bound.
+    QString findWindow(const QString& title);
+    // Gives window the keyboard focus and types text in it.
+    void typeText(const QString& window, const QString& text);
+
     // Starts the program with the words as its command line.
     QProcess& start(const QStringList& words = {});
     struct Ended {
@@ -80,6 +89,7 @@ public:
 
 private:
     QProcessEnvironment environment() const;
+    std::map<QString, QString> m_variables;
 
     DesktopSession* m_desktop;
     QTemporaryDir m_root;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -75,6 +76,8 @@ const char* reason(int status) {
             return "Found";
         case 404:
             return "Not Found";
+        case 503:
+            return "Service Unavailable";
         default:
             return "Status";
     }
@@ -118,6 +121,11 @@ QList<QByteArray> LoopbackHttpServer::requestedPaths() const {
     return m_paths;
 }
 
+QList<QByteArray> LoopbackHttpServer::requestHeads() const {
+    const std::lock_guard lock(m_mutex);
+    return m_heads;
+}
+
 void LoopbackHttpServer::serve() {
     while (!m_stop) {
         pollfd p{m_listener, POLLIN, 0};
@@ -145,7 +153,13 @@ void LoopbackHttpServer::answer(int client) {
     {
         const std::lock_guard lock(m_mutex);
         m_paths.append(path);
-        response = m_routes.value(path, Response{404, "not found", {}, true, false});
+        m_heads.append(QByteArray(head).replace('\r', QByteArray()).trimmed());
+        const QByteArray withoutQuery = path.split('?').first();
+        response = m_routes.value(
+            path, m_routes.value(withoutQuery, Response{404, "not found", {}, true, false}));
+    }
+    if (response.delayMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(response.delayMs));
     }
     const QByteArray status =
         response.statusLine.isEmpty()

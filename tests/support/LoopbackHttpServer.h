@@ -11,7 +11,8 @@
 
 // A tiny HTTP/1.1 server on 127.0.0.1 for tests, answering one connection at
 // a time on its own thread. Every response closes its connection. Unknown
-// paths get 404. It stops by itself when destroyed, and a connection it holds
+// paths get 404; a path with a query that has no route of its own takes the
+// route of the path without it. It stops by itself when destroyed, and a connection it holds
 // open ends when the client leaves or after a minute at most.
 class LoopbackHttpServer {
 public:
@@ -23,6 +24,7 @@ public:
         bool endless = false;  // after the body, a byte every byteEveryMs until the client leaves
         int byteEveryMs = 20;
         QByteArray statusLine{};  // instead of "HTTP/1.1 <status> <reason>" when set
+        int delayMs = 0;          // before the answer
     };
 
     LoopbackHttpServer();
@@ -37,6 +39,8 @@ public:
 
     int connections() const { return m_connections.load(); }
     QList<QByteArray> requestedPaths() const;
+    // Each request's head as it came, request line and header lines.
+    QList<QByteArray> requestHeads() const;
 
 private:
     void serve();
@@ -49,6 +53,7 @@ private:
     mutable std::mutex m_mutex;
     QMap<QByteArray, Response> m_routes;
     QList<QByteArray> m_paths;
+    QList<QByteArray> m_heads;
     std::thread m_thread;
 };
 

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "config/Preferences.h"
+#include "directory/DirectoryConnection.h"
 #include "fakes/FakeCommandInbox.h"
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMediaPlayer.h"
+#include "fakes/FakeMemoryFetcher.h"
 #include "fakes/FakeModalHost.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakePowerEvents.h"
 #include "fakes/FakeRegistryHive.h"
 #include "fakes/FakeSerialDevice.h"
 #include "fakes/FakeSerialPortEnumerator.h"
+#include "fakes/FakeServerResolver.h"
 #include "fakes/FakeShellTray.h"
 #include "fakes/FakeTimeSource.h"
 #include "fakes/FakeTonePlayer.h"
@@ -51,11 +54,23 @@ struct WindowFixture {
                             preferencesDir.filePath(QStringLiteral("Music"))};
     FakeTonePlayer tone;
     FakeMonotonicClock steadyClock;
-    Platform platform{player, downloader, serialDevice, registry,    serialPorts, shellTray,  modal,
-                      power,  clock,      inbox,        preferences, tone,        steadyClock};
+    FakeMemoryFetcher directoryFetcher;
+    FakeServerResolver directoryResolver;
+    DirectoryConnection directory{directoryFetcher,
+                                  directoryResolver,
+                                  {QStringLiteral("http://directory.test")},
+                                  QStringLiteral("Orvanta/1.0")};
+    Platform platform{player,      downloader, serialDevice, registry, serialPorts,
+                      shellTray,   modal,      power,        clock,    inbox,
+                      preferences, tone,       steadyClock,  directory};
     std::unique_ptr<COrvantaDlg> window;
 
-    WindowFixture() { removeFiles(); }
+    // The directory is taken as offered already, so a window started on no
+    // stations does not open "Find stations" unless a test asks for it.
+    WindowFixture() {
+        removeFiles();
+        preferences.setDirectoryOffered(true);
+    }
 
     // Builds the window and runs its initialisation, as the program does.
     COrvantaDlg& init() {
@@ -90,8 +105,8 @@ struct WindowFixture {
     }
 
     static void removeFiles() {
-        for (const char* name :
-             {"Stations.settings", "Settings.settings", "playlist.txt", "command"}) {
+        for (const char* name : {"Stations.settings", "Settings.settings", "playlist.txt",
+                                 "command", "orvanta.conf"}) {
             QFile::remove(QString::fromLatin1(name));
         }
     }

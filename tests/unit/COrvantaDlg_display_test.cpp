@@ -107,7 +107,8 @@ TEST(WindowDisplay, QuitSendsFourLineFeedsToThePortNamedInTheStore) {
                       fixture.inbox,
                       fixture.preferences,
                       fixture.tone,
-                      fixture.steadyClock};
+                      fixture.steadyClock,
+                      fixture.directory};
     {
         COrvantaDlg window(platform);
         window.OnInitDialog();

@@ -74,8 +74,9 @@ struct CurlWindow : WindowFixture {
     LoopbackHttpServer server;
     RefusingPort refusing;
     CurlDownloader curl{5000ms, 3000ms};
-    Platform curlPlatform{player, curl,  serialDevice, registry,    serialPorts, shellTray,  modal,
-                          power,  clock, inbox,        preferences, tone,        steadyClock};
+    Platform curlPlatform{player,      curl,  serialDevice, registry, serialPorts,
+                          shellTray,   modal, power,        clock,    inbox,
+                          preferences, tone,  steadyClock,  directory};
 };
 
 struct RequestCase {
@@ -456,7 +457,7 @@ TEST(PlaybackWithoutPlayer, RequestsAndStopsWithoutTouchingAPlayer) {
     NullMediaPlayer none;
     Platform noPlayer{none,          f.downloader, f.serialDevice, f.registry, f.serialPorts,
                       f.shellTray,   f.modal,      f.power,        f.clock,    f.inbox,
-                      f.preferences, f.tone,       f.steadyClock};
+                      f.preferences, f.tone,       f.steadyClock,  f.directory};
     f.downloader.bodies.insert(QStringLiteral("http://x/a.pls"), kNewPlaylist);
     COrvantaDlg dlg(noPlayer);
 

@@ -1,0 +1,130 @@
+// Stations from the directory and from playlist files: the window's side.
+#include "ui/COrvantaDlg.h"
+
+#include "config/Preferences.h"
+#include "directory/StationFiles.h"
+#include "stations/TextFile.h"
+#include "ui/FindStationsDlg.h"
+#include "ui/ModalHost.h"
+
+#include <QFileDialog>
+
+namespace {
+
+const QStringList kPlaylistFilters = {QStringLiteral("M3U playlist (*.m3u *.m3u8)"),
+                                      QStringLiteral("PLS playlist (*.pls)"),
+                                      QStringLiteral("XSPF playlist (*.xspf)")};
+
+// The file the user chose in the dialog, or empty.
+QString chooseFile(ModalHost& modal, QFileDialog& dialog) {
+    dialog.setNameFilters(kPlaylistFilters);
+    if (modal.runModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+FindStationsDlg* COrvantaDlg::findStationsDialog() const {
+    return m_findDlg && m_findDlg->isVisible() ? m_findDlg.get() : nullptr;
+}
+
+void COrvantaDlg::findStations() {
+    if (!m_findDlg) {
+        m_findDlg = std::make_unique<FindStationsDlg>(m_platform.directory, this);
+        connect(m_findDlg.get(), &FindStationsDlg::playRequested, this,
+                [this](const DirectoryStation& station) {
+                    whenIdle([this, station] { playFoundStation(station); });
+                });
+        connect(m_findDlg.get(), &FindStationsDlg::addRequested, this,
+                [this](const DirectoryStation& station) {
+                    whenIdle([this, station] { addFoundStation(station); });
+                });
+    }
+    m_findDlg->open();
+}
+
+void COrvantaDlg::offerDirectoryOnFirstStart(bool stationsFileExisted) {
+    if (m_platform.preferences.directoryOffered() ||
+        (stationsFileExisted && m_stations.count() > 0)) {
+        return;
+    }
+    m_platform.preferences.setDirectoryOffered(true);
+    // After the boxes of the start, with the window on the screen.
+    QMetaObject::invokeMethod(
+        this, [this] { whenIdle([this] { findStations(); }); }, Qt::QueuedConnection);
+}
+
+void COrvantaDlg::countClick(const DirectoryStation& station) {
+    if (m_findDlg && m_platform.preferences.countClicks()) {
+        m_findDlg->countClick(station.uuid);
+    }
+}
+
+void COrvantaDlg::playFoundStation(const DirectoryStation& station) {
+    countClick(station);
+    playAddress(station.address, station.name);
+}
+
+void COrvantaDlg::addFoundStation(const DirectoryStation& station) {
+    countClick(station);
+    // Unlike New, the new station is selected: the user came to pick it.
+    StationChange change = m_stations.add({station.name, station.address});
+    change.selection = m_stations.count() - 1;
+    applyStationChange(change);
+}
+
+void COrvantaDlg::importStations() {
+    QFileDialog dialog(this, QStringLiteral("Import stations"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QString path = chooseFile(m_platform.modal, dialog);
+    if (!path.isEmpty()) {
+        importStationsFrom(path);
+    }
+}
+
+void COrvantaDlg::importStationsFrom(const QString& path) {
+    const std::optional<QByteArray> bytes = readWholeFile(path);
+    if (!bytes) {
+        m_platform.modal.messageBox(this, QStringLiteral("Could not read %1.").arg(path),
+                                    QStringLiteral("Import stations"), MB_OK | MB_ICONERROR);
+        return;
+    }
+    const StationImport imported =
+        mergeImported(m_stations.stations(), decodeStationPlaylist(*bytes, path));
+    if (!imported.added.empty()) {
+        const int selection = m_listStations.GetCurSel();
+        m_stations.append(imported.added);
+        StationChange change;
+        change.rebuild = true;
+        change.selection = selection;
+        change.save = true;
+        applyStationChange(change);
+    }
+    m_platform.modal.messageBox(this,
+                                QStringLiteral("%1 stations added, %2 skipped.")
+                                    .arg(imported.added.size())
+                                    .arg(imported.skipped),
+                                QStringLiteral("Import stations"), MB_OK | MB_ICONINFORMATION);
+}
+
+void COrvantaDlg::exportStations() {
+    QFileDialog dialog(this, QStringLiteral("Export stations"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("m3u"));
+    const QString path = chooseFile(m_platform.modal, dialog);
+    if (!path.isEmpty()) {
+        exportStationsTo(path);
+    }
+}
+
+void COrvantaDlg::exportStationsTo(const QString& path) {
+    const SaveResult saved = ::exportStations(path, m_stations.stations());
+    if (!saved) {
+        m_platform.modal.messageBox(this,
+                                    QStringLiteral("Could not save %1:\n%2").arg(path, saved.error),
+                                    QStringLiteral("Error!"), MB_OK | MB_ICONERROR);
+    }
+}
