@@ -210,9 +210,10 @@ void COrvantaDlg::queueTick() {
 void COrvantaDlg::OnTimer(unsigned nIDEvent) {
     takeCommand(CommandChannel::SharedSlot);
     if (nIDEvent == 0) {
-        // The player's state is read once: the tuner fails over or reconnects
-        // from it, and the poller publishes it.
+        // The player's state is taken in and read once: the tuner fails over
+        // or reconnects from it, and the poller publishes it.
         guarded([this] {
+            m_platform.player.refresh();
             const int state = m_platform.player.playState();
             guarded([this, state] { m_tuner.tick(state); });
             m_poller.poll(state);
