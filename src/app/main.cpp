@@ -4,6 +4,7 @@
 #include "app/COrvantaApp.h"
 #include "app/LogindPowerEvents.h"
 #include "app/MprisService.h"
+#include "app/NetworkManagerStatus.h"
 #include "app/RemoteCommandInbox.h"
 #include "app/WindowMediaControl.h"
 #include "display/LcdprocDisplayDevice.h"
@@ -50,8 +51,9 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
     LogindPowerEvents power;
     SystemTimeSource clock;
     RemoteCommandInbox inbox(command);
-    Platform platform{player,    downloader, serialDevice, registry, serialPorts,
-                      shellTray, modal,      power,        clock,    inbox};
+    NetworkManagerStatus network(QDBusConnection::systemBus());
+    Platform platform{player, downloader, serialDevice, registry, serialPorts, shellTray,
+                      modal,  power,      clock,        inbox,    network};
 
     COrvantaDlg dlg(platform);
     QObject::connect(&dlg, &COrvantaDlg::ended, app.get(), [] { QCoreApplication::quit(); });

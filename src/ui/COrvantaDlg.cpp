@@ -1,6 +1,7 @@
 #include "ui/COrvantaDlg.h"
 
 #include "playback/MediaPlayer.h"
+#include "playback/NetworkStatus.h"
 #include "ui/CAboutDlg.h"
 #include "ui/ModalHost.h"
 #include "ui/PowerEvents.h"
@@ -104,6 +105,9 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {
         m_tuner.gate().runWhenIdle([this, event] { OnPowerBroadcast(event); });
     });
+    m_tuner.networkChanged(platform.network.networkUp());
+    connect(&platform.network, &NetworkStatus::networkChanged, this,
+            [this](bool up) { whenIdle([this, up] { m_tuner.networkChanged(up); }); });
 }
 
 COrvantaDlg::~COrvantaDlg() {

@@ -4,6 +4,7 @@ class CommandInbox;
 class Downloader;
 class MediaPlayer;
 class ModalHost;
+class NetworkStatus;
 class PowerEvents;
 class RegistryHive;
 class SerialDevice;
@@ -24,4 +25,5 @@ struct Platform {
     PowerEvents& power;
     TimeSource& clock;
     CommandInbox& inbox;
+    NetworkStatus& network;
 };

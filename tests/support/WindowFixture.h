@@ -4,6 +4,7 @@
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMediaPlayer.h"
 #include "fakes/FakeModalHost.h"
+#include "fakes/FakeNetworkStatus.h"
 #include "fakes/FakePowerEvents.h"
 #include "fakes/FakeRegistryHive.h"
 #include "fakes/FakeSerialDevice.h"
@@ -41,8 +42,9 @@ struct WindowFixture {
     FakePowerEvents power;
     FakeTimeSource clock;
     FakeCommandInbox inbox;
-    Platform platform{player,    downloader, serialDevice, registry, serialPorts,
-                      shellTray, modal,      power,        clock,    inbox};
+    FakeNetworkStatus network;
+    Platform platform{player, downloader, serialDevice, registry, serialPorts, shellTray,
+                      modal,  power,      clock,        inbox,    network};
     std::unique_ptr<COrvantaDlg> window;
 
     WindowFixture() { removeFiles(); }

@@ -95,9 +95,9 @@ TEST(WindowDisplay, QuitSendsFourLineFeedsToThePortNamedInTheStore) {
     TermiosSerialDevice device;
     QtSerialPortEnumerator ports;
     WindowFixture fixture;
-    Platform platform{fixture.player, fixture.downloader, device,        hive,
-                      ports,          fixture.shellTray,  fixture.modal, fixture.power,
-                      fixture.clock,  fixture.inbox};
+    Platform platform{fixture.player, fixture.downloader, device,         hive,
+                      ports,          fixture.shellTray,  fixture.modal,  fixture.power,
+                      fixture.clock,  fixture.inbox,      fixture.network};
     {
         COrvantaDlg window(platform);
         window.OnInitDialog();
