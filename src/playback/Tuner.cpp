@@ -24,13 +24,26 @@ bool onThisMachine(const QString& server) {
     if (url.isLocalFile()) {
         return true;
     }
-    const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")) ||
-           host == QLatin1String("::1") ||
-           (host.startsWith(QLatin1String("127.")) && host.count(QLatin1Char('.')) == 3 &&
-            std::all_of(host.cbegin(), host.cend(), [](QChar c) {
-                return c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-            }));
+    QString host = url.host().toLower();
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")) ||
+        host == QLatin1String("::1")) {
+        return true;
+    }
+    // An IPv4 address mapped into IPv6; the URL gives it in hexadecimal.
+    if (host.startsWith(QLatin1String("::ffff:"))) {
+        host = host.mid(7);
+        const QStringList groups = host.split(QLatin1Char(':'));
+        bool number = false;
+        if (groups.size() == 2) {
+            return groups.first().toUInt(&number, 16) >> 8 == 127 && number;
+        }
+    }
+    const QStringList parts = host.split(QLatin1Char('.'));
+    return parts.size() == 4 && parts.first() == QLatin1String("127") &&
+           std::all_of(parts.cbegin(), parts.cend(), [](const QString& part) {
+               bool number = false;
+               return part.toUInt(&number) <= 255 && number;
+           });
 }
 
 QList<bool> localServers(const QStringList& servers) {

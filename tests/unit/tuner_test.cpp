@@ -297,4 +297,45 @@ TEST_F(TunerRetryTest, AStallIsRetriedLikeADropAndFlowingDataKeepsTheStream) {
     EXPECT_EQ(player.calls(), stop());
 }
 
+struct NetworkCase {
+    const char* name;
+    const char* server;
+    bool waits;
+};
+
+class TunerNetworkTest : public TunerRetryTest,
+                         public ::testing::WithParamInterface<NetworkCase> {};
+
+// A drop while the network is down waits for it, unless the server is on this
+// machine.
+TEST_P(TunerNetworkTest, ADropWaitsForTheNetworkUnlessTheServerIsLocal) {
+    const NetworkCase& c = GetParam();
+    const QString server = QString::fromLatin1(c.server);
+    start(server, "OggS0000", "audio/ogg");
+    tickIn(wmppsPlaying);
+    tuner.networkChanged(false);
+    tickIn(wmppsReady);
+    player.clearLog();
+    clock.advance(1s);
+    tickIn(wmppsReady);
+
+    EXPECT_EQ(tuner.waitingForNetwork(), c.waits);
+    EXPECT_EQ(player.calls(), c.waits ? QStringList() : connectTo(server));
+    player.clearLog();
+    tuner.networkChanged(true);
+    EXPECT_EQ(player.calls(), c.waits ? connectTo(server) : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, TunerNetworkTest,
+    ::testing::Values(NetworkCase{"Loopback", "http://127.0.0.1:8000/live", false},
+                      NetworkCase{"LoopbackNet", "http://127.1.2.3:8000/live", false},
+                      NetworkCase{"Localhost", "http://localhost:8000/live", false},
+                      NetworkCase{"Ipv6Loopback", "http://[::1]:8000/live", false},
+                      NetworkCase{"MappedLoopback", "http://[::ffff:127.0.0.1]:8000/live", false},
+                      NetworkCase{"Named", "http://radio.example/live", true},
+                      NetworkCase{"NamedLikeLoopback", "http://127.0.0.1.example/live", true},
+                      NetworkCase{"LocalNetwork", "http://192.168.1.20:8000/live", true}),
+    CaseName());
+
 }  // namespace
