@@ -14,8 +14,8 @@ namespace {
 
 using namespace std::chrono;
 
-// The server goes silent, twice, while the station plays: each time a new
-// connection follows within 12 s and the titles come back, and the program
+// While data flows nothing happens; then the server goes silent: a new
+// connection follows within 12 s, the titles come back, and the program
 // takes a command file while it waits.
 TEST(StallWatchdogTest, ASilentServerIsLeftWithinTwelveSecondsAndTheTitlesComeBack) {
     LocalStation& station = LocalStation::shared();
@@ -36,29 +36,32 @@ TEST(StallWatchdogTest, ASilentServerIsLeftWithinTwelveSecondsAndTheTitlesComeBa
     const auto titleShown = [&](const QByteArray& bytes) {
         return dp::trackShown(bytes, titles).has_value();
     };
+    const auto stallsReported = [&] {
+        return sandbox.output(process).count(QLatin1String("no stream data"));
+    };
     ASSERT_TRUE(sandbox.waitForDisplay(0, titleShown, kE2ePlayMs))
         << dp::readable(sandbox.display().bytes());
 
-    for (int round = 1; round <= 2; ++round) {
-        SCOPED_TRACE(round);
-        const std::size_t before = proxy.accepted().size();
-        const qsizetype mark = sandbox.display().size();
-        const StallingProxy::Clock::time_point stalledAt = StallingProxy::Clock::now();
-        proxy.stall();
+    const std::size_t playing = proxy.accepted().size();
+    sandbox.waitFor([] { return false; }, 15000);
+    EXPECT_EQ(stallsReported(), 0) << sandbox.output(process).toStdString();
+    EXPECT_EQ(proxy.accepted().size(), playing) << "a flowing stream was left";
 
-        ASSERT_TRUE(sandbox.writeFile(QStringLiteral("command"), "SHOW\r\n"));
-        EXPECT_TRUE(sandbox.waitFor(
-            [&] { return !QFile::exists(sandbox.workPath(QStringLiteral("command"))); },
-            kE2eStartMs))
-            << "a command waits behind the silent stream";
-        ASSERT_TRUE(sandbox.waitFor([&] { return proxy.accepted().size() > before; }, kE2ePlayMs));
-        const auto took = duration_cast<milliseconds>(proxy.accepted()[before] - stalledAt);
-        std::printf("stall watchdog: round %d, new connection %lld ms after the stall\n", round,
-                    static_cast<long long>(took.count()));
-        EXPECT_LT(took, 12s);
-        EXPECT_TRUE(sandbox.waitForDisplay(mark, titleShown, kE2ePlayMs))
-            << dp::readable(sandbox.display().bytesFrom(mark));
-    }
+    const qsizetype mark = sandbox.display().size();
+    const StallingProxy::Clock::time_point stalledAt = StallingProxy::Clock::now();
+    proxy.stall();
+    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("command"), "SHOW\r\n"));
+    EXPECT_TRUE(sandbox.waitFor(
+        [&] { return !QFile::exists(sandbox.workPath(QStringLiteral("command"))); }, kE2eStartMs))
+        << "a command waits behind the silent stream";
+    ASSERT_TRUE(sandbox.waitFor([&] { return proxy.accepted().size() > playing; }, kE2ePlayMs));
+    const auto took = duration_cast<milliseconds>(proxy.accepted()[playing] - stalledAt);
+    std::printf("stall watchdog: new connection %lld ms after the stall\n",
+                static_cast<long long>(took.count()));
+    EXPECT_LT(took, 12s);
+    EXPECT_TRUE(sandbox.waitForDisplay(mark, titleShown, kE2ePlayMs))
+        << dp::readable(sandbox.display().bytesFrom(mark));
+    EXPECT_EQ(stallsReported(), 1) << sandbox.output(process).toStdString();
     EXPECT_EQ(process.state(), QProcess::Running);
 }
 
