@@ -100,6 +100,7 @@ QProcessEnvironment E2eSandbox::environment() const {
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
     environment.insert(QStringLiteral("ORVANTA_AUDIO_SINK"), QStringLiteral("fakesink sync=true"));
+    environment.insert(m_extra);
     return environment;
 }
 

@@ -49,6 +49,8 @@ public:
     // stop text; no balloons, a normal start, the time alone.
     static QByteArray settingsBytes(int selected, bool playing, bool extendedStop);
 
+    // Sets an environment variable for the programs started from now on.
+    void setEnvironment(const QString& name, const QString& value) { m_extra.insert(name, value); }
     // Starts the program with the words as its command line.
     QProcess& start(const QStringList& words = {});
     struct Ended {
@@ -86,5 +88,6 @@ private:
     QString m_config;
     QString m_runtime;
     DisplayPty m_display;
+    QProcessEnvironment m_extra;
     std::vector<std::unique_ptr<QProcess>> m_started;
 };
