@@ -6,6 +6,7 @@
 #include "app/FindCommand.h"
 #include "app/LogindPowerEvents.h"
 #include "app/MprisService.h"
+#include "app/NetworkManagerStatus.h"
 #include "app/RemoteCommandInbox.h"
 #include "app/WindowMediaControl.h"
 #include "config/Preferences.h"
@@ -79,6 +80,7 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
     LogindPowerEvents power;
     SystemTimeSource clock;
     RemoteCommandInbox inbox(command);
+    NetworkManagerStatus network(QDBusConnection::systemBus());
     Preferences preferences(
         Preferences::defaultFilePath(environmentText("XDG_CONFIG_HOME"), environmentText("HOME")),
         QStandardPaths::writableLocation(QStandardPaths::MusicLocation) +
@@ -97,7 +99,7 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
     Platform platform{player,      downloader, serialDevice, registry,
                       serialPorts, shellTray,  modal,        power,
                       clock,       inbox,      preferences,  gstTone ? *gstTone : nullTone,
-                      steadyClock, directory};
+                      steadyClock, directory,  network};
 
     COrvantaDlg dlg(platform);
     QObject::connect(&dlg, &COrvantaDlg::ended, app.get(), [] { QCoreApplication::quit(); });

@@ -1,5 +1,7 @@
 #include "playback/GstPlayer.h"
 
+#include "playback/ErrorText.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QUrl>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -102,6 +105,14 @@ bool opensWithoutWaiting(const QByteArray& uri) {
     return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
 }
 
+constexpr auto kDataProbe =
+    static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST);
+
+GstPadProbeReturn countBuffer(GstPad*, GstPadProbeInfo*, gpointer counter) {
+    static_cast<std::atomic<std::uint64_t>*>(counter)->fetch_add(1, std::memory_order_relaxed);
+    return GST_PAD_PROBE_OK;
+}
+
 }  // namespace
 
 GstPlayer::GstPlayer(GstElementHandle audioSink) : m_audioSink(std::move(audioSink)) {}
@@ -122,6 +133,13 @@ bool GstPlayer::buildPipeline() {
         m_audioSink = std::move(sink);
         return false;
     }
+    // The counters outlive the probes: the destructor stops the pipeline first.
+    g_autoptr(GstPad) pad = gst_element_get_static_pad(sink.get(), "sink");
+    if (pad != nullptr) {
+        gst_pad_add_probe(pad, kDataProbe, countBuffer, &m_flow.toSink, nullptr);
+    }
+    g_signal_connect(playbin.get(), "source-setup", reinterpret_cast<GCallback>(&onSourceSetup),
+                     this);
     guint flags = 0;
     g_object_get(playbin.get(), "flags", &flags, nullptr);
     g_object_set(playbin.get(), "flags", flags & ~(kPlayFlagVideo | kPlayFlagText), "audio-sink",
@@ -157,6 +175,7 @@ void GstPlayer::play() {
         m_tags = {};
         m_phase = Phase::Failed;
         m_buffering = false;
+        fail(tr("Not a regular file; it is not opened, so that nothing waits for its writer."));
         return;
     }
     // Set again at every start: after a failed start playbin keeps failing
@@ -165,6 +184,8 @@ void GstPlayer::play() {
     m_tags = {};
     m_phase = Phase::Connecting;
     m_buffering = false;
+    m_flow.sourceWatched = false;
+    m_flow.sourceEnded = false;
     // Preroll in PAUSED first; advance() moves on to PLAYING. Changing the
     // target while playbin still prerolls can leave it stuck in PAUSED.
     const GstStateChangeReturn result = gst_element_set_state(m_playbin.get(), GST_STATE_PAUSED);
@@ -199,10 +220,44 @@ void GstPlayer::close() {
     m_phase = Phase::Stopped;
     m_buffering = false;
     m_tags = {};
+    m_lastError.clear();
+}
+
+void GstPlayer::refresh() {
+    // The end was there for every reader of the last tick.
+    if (m_phase == Phase::Ended) {
+        m_phase = Phase::Stopped;
+    }
+    drainBus();
+    const std::uint64_t fromSource = m_flow.fromSource.load(std::memory_order_relaxed);
+    const std::uint64_t toSink = m_flow.toSink.load(std::memory_order_relaxed);
+    const bool moved = m_flow.sourceWatched && !m_flow.sourceEnded ? fromSource != m_sourceSeen
+                                                                   : toSink != m_sinkSeen;
+    m_dataFlowed = moved && m_phase != Phase::Buffering;
+    m_sourceSeen = fromSource;
+    m_sinkSeen = toSink;
+}
+
+void GstPlayer::onSourceSetup(GstElement*, GstElement* source, void* player) {
+    Flow& flow = static_cast<GstPlayer*>(player)->m_flow;
+    g_autoptr(GstPad) pad = gst_element_get_static_pad(source, "src");
+    if (pad == nullptr) {
+        return;  // the sink's buffers tell instead
+    }
+    gst_pad_add_probe(pad, kDataProbe, countBuffer, &flow.fromSource, nullptr);
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer ended) {
+            if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
+                static_cast<std::atomic<bool>*>(ended)->store(true);
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        &flow.sourceEnded, nullptr);
+    flow.sourceWatched = true;
 }
 
 int GstPlayer::playState() {
-    drainBus();
     switch (m_phase) {
         case Phase::Empty:
             return wmppsUndefined;
@@ -218,19 +273,16 @@ int GstPlayer::playState() {
         case Phase::Playing:
             return wmppsPlaying;
         case Phase::Ended:
-            m_phase = Phase::Stopped;
             return wmppsMediaEnded;
     }
     return wmppsUndefined;
 }
 
 bool GstPlayer::isOnline() {
-    drainBus();
     return m_phase == Phase::Buffering || m_phase == Phase::Playing;
 }
 
 std::unique_ptr<MediaItem> GstPlayer::currentMedia() {
-    drainBus();
     if (!m_loaded) {
         return nullptr;
     }
@@ -270,7 +322,7 @@ void GstPlayer::drainBus() {
 void GstPlayer::handleMessage(GstMessage* message) {
     switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_ERROR:
-            onError();
+            onError(message);
             break;
         case GST_MESSAGE_EOS:
             if (isRunning()) {
@@ -311,12 +363,25 @@ void GstPlayer::handleMessage(GstMessage* message) {
     }
 }
 
-void GstPlayer::onError() {
+void GstPlayer::onError(GstMessage* message) {
+    g_autoptr(GError) error = nullptr;
+    g_autofree gchar* debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
+    QString reason = error ? QString::fromUtf8(error->message) : tr("Unknown error.");
+    if (debug != nullptr && *debug != '\0') {
+        reason += QLatin1Char('\n') + QString::fromUtf8(debug);
+    }
+    fail(reason);
     // Down to NULL, not READY: from READY, the next start at times first
     // re-opened the failed address, and its error then failed the new one.
     settle(GST_STATE_NULL);
     m_phase = Phase::Failed;
     m_buffering = false;
+}
+
+void GstPlayer::fail(const QString& reason) {
+    m_lastError = withoutSecrets(QString::fromUtf8(m_uri) + QStringLiteral(": ") + reason);
+    std::fprintf(stderr, "orvanta: player: %s\n", qUtf8Printable(m_lastError));
 }
 
 void GstPlayer::onBuffering(GstMessage* message) {

@@ -7,17 +7,29 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 // The media player on a GStreamer playbin. Audio goes to autoaudiosink, or to
 // the element description in ORVANTA_AUDIO_SINK when that is set.
 //
-// No GLib main loop serves the pipeline: playState(), isOnline() and
-// currentMedia() first drain its bus, so the reported state moves only inside
-// those calls and a caller polling them sees every state in order. A stream
-// that fails or ends leaves the pipeline in READY, holding no connection. The
-// pipeline is built at the first setUrl(), so that a program that never plays
-// pays nothing for it. Lives on the user-interface thread.
+// No GLib main loop serves the pipeline: refresh() drains its bus, so the
+// reported state moves only there (and in the commands), and a caller that
+// refreshes once per tick sees every state in order. An error's text goes to
+// standard error and stays readable in lastError().
+//
+// Data flows while the source hands on bytes and the pipeline is not
+// buffering; once the source has ended (an HLS playlist, read once, or a file)
+// the buffers reaching the audio sink count instead. The source is watched,
+// not the sink, so that a server that stops sending is noticed at once and
+// not only when the queue behind it has drained. Pad probes count on the
+// streaming threads into Flow, the one thing shared between threads.
+//
+// A stream that fails or ends
+// leaves the pipeline in READY, holding no connection. The pipeline is built
+// at the first setUrl(), so that a program that never plays pays nothing for
+// it. Lives on the user-interface thread.
 class GstPlayer final : public MediaPlayer {
 public:
     // A null audioSink means autoaudiosink, made with the pipeline.
@@ -34,6 +46,9 @@ public:
     bool isOnline() override;
     std::unique_ptr<MediaItem> currentMedia() override;
     void setVolume(int volume) override;
+    void refresh() override;
+    bool dataFlowed() const override { return m_dataFlowed; }
+    QString lastError() const override { return m_lastError; }
 
     // The playbin's linear volume, 1.0 being full scale: the cube of setVolume()'s fraction.
     double outputVolume() const;
@@ -46,7 +61,8 @@ private:
     bool isRunning() const;
     void drainBus();
     void handleMessage(GstMessage* message);
-    void onError();
+    void onError(GstMessage* message);
+    void fail(const QString& reason);
     void onBuffering(GstMessage* message);
     void onTags(GstMessage* message);
     // Takes a running pipeline to PLAYING, or to PAUSED while it buffers,
@@ -66,6 +82,19 @@ private:
     bool m_buffering = false;
     bool m_live = false;
     StreamTags m_tags;
+    QString m_lastError;
+    struct Flow {
+        std::atomic<std::uint64_t> fromSource{0};
+        std::atomic<std::uint64_t> toSink{0};
+        std::atomic<bool> sourceWatched{false};
+        std::atomic<bool> sourceEnded{false};
+    };
+    static void onSourceSetup(GstElement* playbin, GstElement* source, void* player);
+
+    Flow m_flow;
+    std::uint64_t m_sourceSeen = 0;
+    std::uint64_t m_sinkSeen = 0;
+    bool m_dataFlowed = false;
 };
 
 // Builds the GStreamer player. Returns null and sets *error (when error is not

@@ -13,8 +13,8 @@
 //   9  Transitioning from setUrl() plus play() until data arrives
 //   6  Buffering     while the pipeline buffers below 100 %
 //   3  Playing       the pipeline is PLAYING
-//   8  MediaEnded    end of stream (a dropped source gives EOS), reported by one
-//                    playState() call; every later call reports 1
+//   8  MediaEnded    end of stream (a dropped source gives EOS), reported by
+//                    every read until the next refresh(); after it 1
 //  10  Ready         after an error (404, connection refused, missing file),
 //                    and after setUrl() until play()
 //   1  Stopped       after stop() or close()
@@ -52,6 +52,11 @@ public:
 
 // The media player: decoding and audio output of one stream at a time.
 // Lives on the user-interface thread; every call returns at once.
+//
+// What the player reports is taken in by refresh(), once per timer tick,
+// before anyone reads it; playState(), isOnline(), currentMedia(),
+// dataFlowed() and lastError() then read that snapshot and change nothing,
+// so every reader of one tick sees the same moment.
 class MediaPlayer {
 public:
     virtual ~MediaPlayer() = default;
@@ -68,4 +73,12 @@ public:
     // 0 to 100 on a perceptual (cubic) scale; larger values are clamped.
     // Throws PlayerError.
     virtual void setVolume(int volume) = 0;
+    // Takes in what happened since the last call.
+    virtual void refresh() {}
+    // Stream data reached the audio output between the last two refresh()
+    // calls. A player that cannot tell says true.
+    virtual bool dataFlowed() const { return true; }
+    // Why the last stream failed, in words for a person, with the address in
+    // it stripped of user name, password and query; empty when none failed.
+    virtual QString lastError() const { return {}; }
 };

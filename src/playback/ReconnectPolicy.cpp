@@ -4,8 +4,10 @@
 
 ReconnectPolicy::ReconnectPolicy(const MonotonicClock& clock) : m_clock(clock) {}
 
-ReconnectPolicy::Action ReconnectPolicy::start(const QList<bool>& playable, int first) {
+ReconnectPolicy::Action ReconnectPolicy::start(const QList<bool>& playable, int first,
+                                               const QList<bool>& local) {
     m_playable = playable;
+    m_local = local;
     m_inDrop = false;
     m_failedAttempts = 0;
     m_delay = kFirstDelay;
@@ -32,6 +34,9 @@ ReconnectPolicy::Action ReconnectPolicy::failed() {
         case Mode::Waiting:
             return {};
         case Mode::Connecting: {
+            if (heldByNetwork()) {
+                return hold();
+            }
             const int next = nextPlayable(m_server, false);
             if (next < 0) {
                 m_mode = Mode::Idle;
@@ -44,11 +49,14 @@ ReconnectPolicy::Action ReconnectPolicy::failed() {
                 m_inDrop = true;
                 m_failedAttempts = 0;
                 m_delay = kFirstDelay;
-            } else {
+            } else if (!heldByNetwork()) {
                 ++m_failedAttempts;
             }
-            return scheduleRetry();
+            return heldByNetwork() ? hold() : scheduleRetry();
         case Mode::Retrying:
+            if (heldByNetwork()) {
+                return hold();
+            }
             ++m_failedAttempts;
             return scheduleRetry();
     }
@@ -56,7 +64,7 @@ ReconnectPolicy::Action ReconnectPolicy::failed() {
 }
 
 ReconnectPolicy::Action ReconnectPolicy::poll() {
-    if (m_mode != Mode::Waiting || m_suspended || m_clock.now() < m_retryAt) {
+    if (m_mode != Mode::Waiting || m_suspended || heldByNetwork() || m_clock.now() < m_retryAt) {
         return {};
     }
     return connect(m_server, Mode::Retrying);
@@ -73,12 +81,38 @@ void ReconnectPolicy::suspend() {
 
 ReconnectPolicy::Action ReconnectPolicy::resume() {
     m_suspended = false;
-    if (m_mode == Mode::Idle || m_mode == Mode::Playing) {
+    if (m_mode == Mode::Idle) {
         return {};
     }
+    if (m_mode == Mode::Playing) {
+        m_inDrop = true;
+    }
+    if (heldByNetwork()) {
+        m_failedAttempts = 0;
+        m_delay = kFirstDelay;
+        return hold();
+    }
+    return connectAgain();
+}
+
+ReconnectPolicy::Action ReconnectPolicy::networkChanged(bool up) {
+    const bool cameBack = up && !m_networkUp;
+    m_networkUp = up;
+    if (!cameBack || m_suspended || m_mode != Mode::Waiting) {
+        return {};
+    }
+    return connectAgain();
+}
+
+ReconnectPolicy::Action ReconnectPolicy::connectAgain() {
     m_failedAttempts = 0;
     m_delay = kFirstDelay;
-    return connect(m_server, m_mode == Mode::Connecting ? Mode::Connecting : Mode::Retrying);
+    // A request that never played goes on failing over from where it was.
+    return connect(m_server, m_inDrop ? Mode::Retrying : Mode::Connecting);
+}
+
+bool ReconnectPolicy::heldByNetwork() const {
+    return !m_networkUp && !m_local.value(m_server, false);
 }
 
 bool ReconnectPolicy::recovering() const {
@@ -114,6 +148,11 @@ ReconnectPolicy::Action ReconnectPolicy::connect(int server, Mode mode) {
     m_server = server;
     m_mode = mode;
     return {Action::Kind::Connect, server};
+}
+
+ReconnectPolicy::Action ReconnectPolicy::hold() {
+    m_mode = Mode::Waiting;
+    return {};
 }
 
 ReconnectPolicy::Action ReconnectPolicy::scheduleRetry() {

@@ -21,6 +21,14 @@
 // starts again from 1 s. Servers that may not be played (see ServerScheme.h)
 // are never chosen.
 //
+// The network: while the system reports it down, a server that needs it
+// (any but one on this machine) is not tried again. A failure then spends no
+// attempt and moves on to no other server; the request waits. When the
+// network comes back, a waiting request connects at once with the back-off
+// from its start. On resume from suspend a wanted station connects again as
+// soon as the network lets it, even one that was playing: its connection
+// rarely survives the sleep.
+//
 // The tuner reports what the player does (playing(), failed()), calls poll()
 // at its tick, and carries out the actions returned. A plain object of the
 // user-interface thread; time comes from the clock given.
@@ -47,7 +55,9 @@ public:
     // A new request over a server list (playable[i]: whether server i may be
     // played), starting at server first: connect to the first playable
     // server from there on, or give up.
-    Action start(const QList<bool>& playable, int first = 0);
+    // local[i]: server i is on this machine and needs no network; missing
+    // entries count as false.
+    Action start(const QList<bool>& playable, int first = 0, const QList<bool>& local = {});
     // The server last connected reached the playing state.
     void playing();
     // The server last connected failed, or its stream ended, without a stop
@@ -61,9 +71,13 @@ public:
     // not playing is tried again at once, with the back-off from its start.
     void suspend();
     Action resume();
+    // The system's network came (true) or went.
+    Action networkChanged(bool up);
 
     bool wanted() const { return m_mode != Mode::Idle; }
     bool retryPending() const { return m_mode == Mode::Waiting; }
+    // A request waits for the network to come back.
+    bool waitingForNetwork() const { return m_mode == Mode::Waiting && heldByNetwork(); }
     // A stream that played has dropped and has not yet played again for the
     // settling time.
     bool recovering() const;
@@ -76,11 +90,17 @@ private:
     enum class Mode { Idle, Connecting, Playing, Waiting, Retrying };
 
     int nextPlayable(int after, bool wrap) const;
+    bool heldByNetwork() const;
     Action connect(int server, Mode mode);
     Action scheduleRetry();
+    Action hold();
+    // Connects to the current server at once, the back-off from its start.
+    Action connectAgain();
 
     const MonotonicClock& m_clock;
     QList<bool> m_playable;
+    QList<bool> m_local;
+    bool m_networkUp = true;
     Mode m_mode = Mode::Idle;
     int m_server = -1;
     bool m_suspended = false;

@@ -68,6 +68,8 @@ void StatusPoller::poll(int state) {
 
     if (state != m_lastState) {
         enterState(state);
+    } else if (m_tuning.waitingForNetwork() != m_waitingShown) {
+        publishConnection();
     }
     if (showsClock(state)) {
         showClock();
@@ -85,13 +87,20 @@ void StatusPoller::enterState(int state) {
         m_output.setStateText(QString::fromLatin1(text));
     }
     m_lastState = state;
-    const QString& server = m_tuning.currentServer();
-    m_output.setConnectionText(server.isEmpty() ? QStringLiteral("Not connected") : server);
+    publishConnection();
     if (state == wmppsPlaying || state == wmppsTransitioning) {
         return;
     }
     m_serial.sendStopBlock(m_options.extendedStop ? QStringLiteral("Radio STOPPED") : QString());
     m_lastClock.clear();
+}
+
+void StatusPoller::publishConnection() {
+    m_waitingShown = m_tuning.waitingForNetwork();
+    const QString& server = m_tuning.currentServer();
+    m_output.setConnectionText(m_waitingShown     ? QStringLiteral("Waiting for the network")
+                               : server.isEmpty() ? QStringLiteral("Not connected")
+                                                  : server);
 }
 
 void StatusPoller::showClock() {

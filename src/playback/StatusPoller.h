@@ -25,7 +25,9 @@ struct PollerOptions {
 // Only changes are published: a state text on entering a state, the
 // now-playing text, tooltip and balloon when artist or title changed, the
 // clock when its text changed; the clock's CR and the scrolling line are
-// written in every tick of their states.
+// written in every tick of their states. The connection text is published on
+// entering a state, and when the station starts or stops waiting for the
+// network.
 //
 // Invariant: m_lastState, m_lastArtist, m_lastTitle and m_lastClock are what
 // was last published. A tick reads everything from the player before it
@@ -54,6 +56,7 @@ public:
 
 private:
     void enterState(int state);
+    void publishConnection();
     void showClock();
     void publishNowPlaying(int state, const QString& artist, const QString& title);
     void scrollTitle();
@@ -66,6 +69,7 @@ private:
     StatusOutput& m_output;
     std::unique_ptr<MediaItem> m_currentMedia;
     int m_lastState = wmppsStopped;
+    bool m_waitingShown = false;  // the connection text says it waits for the network
     QString m_lastArtist;
     QString m_lastTitle;
     QString m_lastClock;

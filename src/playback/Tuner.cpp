@@ -1,9 +1,14 @@
 #include "playback/Tuner.h"
 
+#include "playback/ErrorText.h"
 #include "playback/MediaPlayer.h"
 #include "playback/OffThreadWait.h"
 #include "playback/PlaylistFetch.h"
 
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -11,6 +16,43 @@ namespace {
 // The states a connection ends in when it fails or its stream ends.
 bool endedState(int state) {
     return state == wmppsReady || state == wmppsMediaEnded;
+}
+
+// A file, or a server on this machine: it plays without any network.
+bool onThisMachine(const QString& server) {
+    const QUrl url(server);
+    if (url.isLocalFile()) {
+        return true;
+    }
+    QString host = url.host().toLower();
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")) ||
+        host == QLatin1String("::1")) {
+        return true;
+    }
+    // An IPv4 address mapped into IPv6; the URL gives it in hexadecimal.
+    if (host.startsWith(QLatin1String("::ffff:"))) {
+        host = host.mid(7);
+        const QStringList groups = host.split(QLatin1Char(':'));
+        bool number = false;
+        if (groups.size() == 2) {
+            return groups.first().toUInt(&number, 16) >> 8 == 127 && number;
+        }
+    }
+    const QStringList parts = host.split(QLatin1Char('.'));
+    return parts.size() == 4 && parts.first() == QLatin1String("127") &&
+           std::all_of(parts.cbegin(), parts.cend(), [](const QString& part) {
+               bool number = false;
+               return part.toUInt(&number) <= 255 && number;
+           });
+}
+
+QList<bool> localServers(const QStringList& servers) {
+    QList<bool> local;
+    local.reserve(servers.size());
+    for (const QString& server : servers) {
+        local.append(onThisMachine(server));
+    }
+    return local;
 }
 
 }  // namespace
@@ -23,6 +65,7 @@ Tuner::Tuner(MediaPlayer& player, Downloader& downloader, TunerEvents& events,
     : m_player(player),
       m_downloader(downloader),
       m_events(events),
+      m_clock(clock),
       m_playlistFile(std::move(playlistFile)),
       m_policy(clock) {}
 
@@ -30,6 +73,7 @@ void Tuner::startPlayingPlaylist(QString _urlString, const QString& stationName)
     m_policy.cancel();
     m_servers.clear();
     m_playable.clear();
+    m_local.clear();
     m_stationName = stationName;
     m_wanted = true;
     // A failed download must not leave an older playlist to be played under
@@ -44,11 +88,12 @@ void Tuner::startPlayingPlaylist(QString _urlString, const QString& stationName)
     }
     m_servers = std::move(resolved.servers);
     m_playable = std::move(resolved.playable);
+    m_local = localServers(m_servers);
     m_events.serversChanged();
     if (m_servers.isEmpty()) {
         return;
     }
-    const ReconnectPolicy::Action action = m_policy.start(m_playable, 0);
+    const ReconnectPolicy::Action action = m_policy.start(m_playable, 0, m_local);
     if (action.kind == ReconnectPolicy::Action::Kind::GiveUp) {
         // Nothing of the new station may be played: the old one must not go
         // on under its name.
@@ -63,7 +108,7 @@ bool Tuner::connectToServer(int _serverNo) {
         return false;
     }
     m_wanted = true;
-    carryOut(m_policy.start(m_playable, _serverNo));
+    carryOut(m_policy.start(m_playable, _serverNo, m_local));
     return true;
 }
 
@@ -93,7 +138,29 @@ void Tuner::tick(int playerState) {
             return;
         }
     }
+    if (stalled()) {
+        std::fprintf(stderr, "orvanta: no stream data from %s for %lld s\n",
+                     qUtf8Printable(addressWithoutSecrets(m_currentServer)),
+                     static_cast<long long>(kNoDataLimit.count() / 1000));
+        // The policy moves on first, so that a stop that throws loses no retry.
+        const ReconnectPolicy::Action action = m_policy.failed();
+        m_player.stop();
+        carryOut(action);
+        return;
+    }
     carryOut(m_policy.poll());
+}
+
+bool Tuner::stalled() {
+    if (m_policy.retryPending()) {
+        return false;
+    }
+    const std::chrono::milliseconds now = m_clock.now();
+    if (m_player.dataFlowed()) {
+        m_lastData = now;
+        return false;
+    }
+    return now - m_lastData >= kNoDataLimit;
 }
 
 void Tuner::suspend() {
@@ -101,7 +168,17 @@ void Tuner::suspend() {
 }
 
 void Tuner::resume() {
-    carryOut(m_policy.resume());
+    const bool connected = m_policy.wanted() && !m_policy.retryPending();
+    const ReconnectPolicy::Action action = m_policy.resume();
+    if (connected && m_policy.waitingForNetwork()) {
+        // The old connection did not survive the sleep; it waits without one.
+        m_player.stop();
+    }
+    carryOut(action);
+}
+
+void Tuner::networkChanged(bool up) {
+    carryOut(m_policy.networkChanged(up));
 }
 
 bool Tuner::isPlaying() const {
@@ -125,6 +202,7 @@ void Tuner::carryOut(const ReconnectPolicy::Action& action) {
 void Tuner::connect(int serverNo) {
     const QString server = m_servers.at(serverNo);
     m_seenState = -1;
+    m_lastData = m_clock.now();
     m_player.setUrl(server);
     m_currentServer = server;
     m_player.play();

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 class Downloader;
 class MediaPlayer;
 
@@ -19,6 +21,8 @@ public:
     // A stream that played dropped and is being brought back: from the drop
     // until it has played again for a while.
     virtual bool reconnecting() const = 0;
+    // The station waits for the system's network to come back.
+    virtual bool waitingForNetwork() const = 0;
 
 protected:
     ~TuningState() = default;
@@ -40,7 +44,10 @@ public:
 // else the entries of the playlist it downloads. Only playable servers (see
 // ServerScheme.h) are handed over; the others stay in the list and count as
 // failed. tick() follows the player's state and fails over to the next server
-// or reconnects after a drop, as ReconnectPolicy decides.
+// or reconnects after a drop, as ReconnectPolicy decides. A connection that
+// brings no stream data to the audio output for kNoDataLimit, from the moment
+// the server was handed to the player, has stalled: the player is stopped and
+// it counts as failed, the same as a drop.
 //
 // Invariants: m_currentServer is the server last handed to the player, empty
 // before the first connection and after disconnectFromServer(). m_servers is
@@ -51,6 +58,8 @@ public:
 // busy, and whatever arrives meanwhile must wait for it through the gate.
 class Tuner final : public TuningState {
 public:
+    static constexpr std::chrono::milliseconds kNoDataLimit{10'000};
+
     Tuner(MediaPlayer& player, Downloader& downloader, TunerEvents& events,
           QString playlistFile = QStringLiteral("playlist.txt"));
     Tuner(MediaPlayer& player, Downloader& downloader, TunerEvents& events,
@@ -76,6 +85,8 @@ public:
     // Suspend holds the retries; resume tries a wanted station again at once.
     void suspend();
     void resume();
+    // The system's network came (true) or went; see ReconnectPolicy.
+    void networkChanged(bool up);
 
     // The player is in its playing state.
     bool isPlaying() const;
@@ -85,6 +96,7 @@ public:
     bool playingOrRetrying() const;
     bool retryPending() const { return m_policy.retryPending(); }
     bool reconnecting() const override;
+    bool waitingForNetwork() const override { return m_policy.waitingForNetwork(); }
     const QStringList& servers() const { return m_servers; }
     const QList<bool>& playable() const { return m_playable; }
     const QString& currentServer() const override { return m_currentServer; }
@@ -94,18 +106,24 @@ public:
 private:
     void carryOut(const ReconnectPolicy::Action& action);
     void connect(int serverNo);
+    // No stream data reached the output for kNoDataLimit. Reads the player's
+    // data flag, so it runs once per tick.
+    bool stalled();
 
     MediaPlayer& m_player;
     Downloader& m_downloader;
     TunerEvents& m_events;
     SteadyMonotonicClock m_steadyClock;
+    const MonotonicClock& m_clock;
     QString m_playlistFile;
     ReconnectPolicy m_policy;
     ReentryGate m_gate;
     QStringList m_servers;
     QList<bool> m_playable;
+    QList<bool> m_local;
     QString m_currentServer;
     QString m_stationName;
     bool m_wanted = false;
-    int m_seenState = -1;  // the player's state at the last tick since a connect
+    int m_seenState = -1;                     // the player's state at the last tick since a connect
+    std::chrono::milliseconds m_lastData{0};  // since a connect
 };

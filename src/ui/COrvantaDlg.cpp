@@ -1,6 +1,7 @@
 #include "ui/COrvantaDlg.h"
 
 #include "playback/MediaPlayer.h"
+#include "playback/NetworkStatus.h"
 #include "stations/StationsFile.h"
 #include "ui/CAboutDlg.h"
 #include "ui/FindStationsDlg.h"
@@ -122,6 +123,9 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {
         m_tuner.gate().runWhenIdle([this, event] { OnPowerBroadcast(event); });
     });
+    m_tuner.networkChanged(platform.network.networkUp());
+    connect(&platform.network, &NetworkStatus::networkChanged, this,
+            [this](bool up) { whenIdle([this, up] { m_tuner.networkChanged(up); }); });
 }
 
 COrvantaDlg::~COrvantaDlg() {
@@ -232,9 +236,10 @@ void COrvantaDlg::queueTick() {
 void COrvantaDlg::OnTimer(unsigned nIDEvent) {
     takeCommand(CommandChannel::SharedSlot);
     if (nIDEvent == 0) {
-        // The player's state is read once: the tuner fails over or reconnects
-        // from it, and the poller publishes it.
+        // The player's state is taken in and read once: the tuner fails over
+        // or reconnects from it, and the poller publishes it.
         guarded([this] {
+            m_platform.player.refresh();
             const int state = m_platform.player.playState();
             guarded([this, state] { m_tuner.tick(state); });
             m_poller.poll(state);

@@ -6,6 +6,7 @@ class Downloader;
 class MediaPlayer;
 class ModalHost;
 class MonotonicClock;
+class NetworkStatus;
 class PowerEvents;
 class Preferences;
 class RegistryHive;
@@ -32,4 +33,5 @@ struct Platform {
     TonePlayer& tone;  // the alarm tone
     const MonotonicClock& steadyClock;
     DirectoryConnection& directory;
+    NetworkStatus& network;
 };

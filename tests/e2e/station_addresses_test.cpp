@@ -47,6 +47,7 @@ public:
 
     // One tick: the player's state goes to the policy, its answer to the player.
     void tick() {
+        m_player->refresh();
         const int state = m_player->playState();
         if (state == wmppsPlaying && m_connecting) {
             m_connecting = false;

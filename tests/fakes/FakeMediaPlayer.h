@@ -10,9 +10,9 @@
 // A player that reports what the test sets and records what it is asked.
 // Commands go to calls() in order ("setUrl <url>", "play", "stop", "close",
 // "setVolume <n>"); reads go to reads() ("playState", "isOnline",
-// "currentMedia", "getItemInfo <attribute>"). A command that is told to fail
-// is recorded first and then throws PlayerError. Nothing changes state by
-// itself: play() does not make the player report 3.
+// "currentMedia", "getItemInfo <attribute>"); refresh() is only counted. A
+// command that is told to fail is recorded first and then throws PlayerError.
+// Nothing changes state by itself: play() does not make the player report 3.
 class FakeMediaPlayer : public MediaPlayer {
 public:
     struct Failures {
@@ -33,6 +33,9 @@ public:
     bool isOnline() override;
     std::unique_ptr<MediaItem> currentMedia() override;
     void setVolume(int volume) override;
+    void refresh() override { ++refreshes; }
+    bool dataFlowed() const override { return flowing; }
+    QString lastError() const override { return error; }
 
     const QStringList& calls() const { return m_calls; }
     const QStringList& reads() const { return *m_reads; }
@@ -42,6 +45,8 @@ public:
     int state = wmppsUndefined;
     bool online = false;
     bool hasMedia = true;  // currentMedia() gives null when false
+    bool flowing = true;   // stream data reaches the output
+    QString error;
     QString artist;
     QString title;
     Failures fail;
@@ -49,6 +54,7 @@ public:
     // The last URL and volume handed in; volume is -1 until setVolume().
     QString url;
     int volume = -1;
+    int refreshes = 0;
 
 private:
     QStringList m_calls;

@@ -24,6 +24,7 @@ public:
     const QString& currentServer() const override { return m_server; }
     const QString& stationName() const override { return m_name; }
     bool reconnecting() const override { return m_reconnecting; }
+    bool waitingForNetwork() const override { return false; }
 
 private:
     QString m_server;

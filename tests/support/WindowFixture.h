@@ -8,6 +8,7 @@
 #include "fakes/FakeMemoryFetcher.h"
 #include "fakes/FakeModalHost.h"
 #include "fakes/FakeMonotonicClock.h"
+#include "fakes/FakeNetworkStatus.h"
 #include "fakes/FakePowerEvents.h"
 #include "fakes/FakeRegistryHive.h"
 #include "fakes/FakeSerialDevice.h"
@@ -60,9 +61,10 @@ struct WindowFixture {
                                   directoryResolver,
                                   {QStringLiteral("http://directory.test")},
                                   QStringLiteral("Orvanta/1.0")};
-    Platform platform{player,      downloader, serialDevice, registry, serialPorts,
-                      shellTray,   modal,      power,        clock,    inbox,
-                      preferences, tone,       steadyClock,  directory};
+    FakeNetworkStatus network;
+    Platform platform{player,      downloader, serialDevice, registry,  serialPorts,
+                      shellTray,   modal,      power,        clock,     inbox,
+                      preferences, tone,       steadyClock,  directory, network};
     std::unique_ptr<COrvantaDlg> window;
 
     // The directory is taken as offered already, so a window started on no

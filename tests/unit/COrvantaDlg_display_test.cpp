@@ -108,7 +108,8 @@ TEST(WindowDisplay, QuitSendsFourLineFeedsToThePortNamedInTheStore) {
                       fixture.preferences,
                       fixture.tone,
                       fixture.steadyClock,
-                      fixture.directory};
+                      fixture.directory,
+                      fixture.network};
     {
         COrvantaDlg window(platform);
         window.OnInitDialog();

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -74,9 +75,9 @@ struct CurlWindow : WindowFixture {
     LoopbackHttpServer server;
     RefusingPort refusing;
     CurlDownloader curl{5000ms, 3000ms};
-    Platform curlPlatform{player,      curl,  serialDevice, registry, serialPorts,
-                          shellTray,   modal, power,        clock,    inbox,
-                          preferences, tone,  steadyClock,  directory};
+    Platform curlPlatform{player,      curl,  serialDevice, registry,  serialPorts,
+                          shellTray,   modal, power,        clock,     inbox,
+                          preferences, tone,  steadyClock,  directory, network};
 };
 
 struct RequestCase {
@@ -442,6 +443,53 @@ TEST_F(PlaybackWindowTest, ResumeRetriesADroppedStationAtOnceAndStopCancels) {
     EXPECT_FALSE(dlg->tuner().playingOrRetrying());
 }
 
+// The network goes while a station plays: its drop waits, saying so, without
+// spending retries; it comes back and the station connects at once. The same
+// after a resume while the network is still away.
+TEST_F(PlaybackWindowTest, ADropWaitsForTheNetworkAndReconnectsWhenItReturns) {
+    const QStringList reconnect = {QStringLiteral("setUrl http://new.example/2"),
+                                   QStringLiteral("play")};
+    const QString waiting = QStringLiteral("Waiting for the network");
+    dlg = &f.init();
+    dlg->playAddress(kNewUrl);
+    f.player.state = wmppsPlaying;
+    f.runTicks(1);
+
+    f.network.set(false);
+    f.runTicks(1);
+    EXPECT_EQ(label(*dlg, res::IDC_CONNECTION)->text(), QStringLiteral("http://new.example/2"))
+        << "playing on needs no network that says it is up";
+    f.player.state = wmppsReady;
+    f.player.clearLog();
+    f.runTicks(3);
+    EXPECT_EQ(label(*dlg, res::IDC_CONNECTION)->text(), waiting);
+    EXPECT_TRUE(dlg->tuner().playingOrRetrying());
+    QThread::msleep(1100);  // past the first retry's delay
+    f.runTicks(3);
+    EXPECT_TRUE(f.player.calls().isEmpty());
+
+    f.network.set(true);
+    EXPECT_EQ(f.player.calls(), reconnect);
+    f.player.state = wmppsTransitioning;
+    f.runTicks(1);
+    EXPECT_EQ(label(*dlg, res::IDC_CONNECTION)->text(), QStringLiteral("http://new.example/2"));
+
+    // Asleep while playing, awake before the network: it waits without the old connection.
+    f.player.state = wmppsPlaying;
+    f.runTicks(1);
+    f.power.suspend();
+    f.network.set(false);
+    f.player.clearLog();
+    f.power.resume();
+    EXPECT_EQ(f.player.calls(), QStringList{QStringLiteral("stop")});
+    f.player.state = wmppsStopped;
+    f.runTicks(1);
+    EXPECT_EQ(label(*dlg, res::IDC_CONNECTION)->text(), waiting);
+    f.player.clearLog();
+    f.network.set(true);
+    EXPECT_EQ(f.player.calls(), reconnect);
+}
+
 TEST_F(PlaybackWindowTest, TheErrorBoxGivesTheReasonAsItsDetails) {
     f.downloader.failures.insert(QStringLiteral("http://lists.example/gone.pls"),
                                  QStringLiteral("HTTP status 404 Not Found"));
@@ -455,9 +503,9 @@ TEST_F(PlaybackWindowTest, TheErrorBoxGivesTheReasonAsItsDetails) {
 TEST(PlaybackWithoutPlayer, RequestsAndStopsWithoutTouchingAPlayer) {
     WindowFixture f;
     NullMediaPlayer none;
-    Platform noPlayer{none,          f.downloader, f.serialDevice, f.registry, f.serialPorts,
-                      f.shellTray,   f.modal,      f.power,        f.clock,    f.inbox,
-                      f.preferences, f.tone,       f.steadyClock,  f.directory};
+    Platform noPlayer{none,          f.downloader, f.serialDevice, f.registry,  f.serialPorts,
+                      f.shellTray,   f.modal,      f.power,        f.clock,     f.inbox,
+                      f.preferences, f.tone,       f.steadyClock,  f.directory, f.network};
     f.downloader.bodies.insert(QStringLiteral("http://x/a.pls"), kNewPlaylist);
     COrvantaDlg dlg(noPlayer);
 

@@ -46,12 +46,13 @@ QString info(MediaPlayer& player, const char* attribute) {
     return item ? item->getItemInfo(QString::fromLatin1(attribute)) : QStringLiteral("<no item>");
 }
 
-// Reads playState() the way the window's timer does until done() holds or the
-// time is up; returns every state seen, each change once, in order.
+// Refreshes and reads playState() the way the window's timer does until done()
+// holds or the time is up; returns every state seen, each change once, in order.
 std::vector<int> pollUntil(MediaPlayer& player, const std::function<bool(int)>& done) {
     std::vector<int> seen;
     const QDeadlineTimer deadline(kTimeoutMs);
     for (;;) {
+        player.refresh();
         const int state = player.playState();
         if (seen.empty() || seen.back() != state) {
             seen.push_back(state);
@@ -232,7 +233,8 @@ TEST_F(GstPlayerTest, PlayAfterStopStartsAgain) {
     EXPECT_TRUE(player().isOnline());
 }
 
-TEST_F(GstPlayerTest, EndOfStreamIsReportedOnceThenStopped) {
+// Every reader of the tick that saw the end sees it; the next tick reads 1.
+TEST_F(GstPlayerTest, EndOfStreamIsReportedForOneTickThenStopped) {
     player().setUrl(fileUrl(QStringLiteral("short.ogg")));
     player().play();
 
@@ -241,9 +243,72 @@ TEST_F(GstPlayerTest, EndOfStreamIsReportedOnceThenStopped) {
     ASSERT_EQ(seen.back(), wmppsMediaEnded);
     EXPECT_FALSE(contains(seen, wmppsReady));
     EXPECT_FALSE(player().isOnline());
-    EXPECT_EQ(player().playState(), wmppsStopped);
+    EXPECT_EQ(player().playState(), wmppsMediaEnded);
+    EXPECT_EQ(player().playState(), wmppsMediaEnded);
+    EXPECT_EQ(player().lastError(), QString());
+    player().refresh();
     EXPECT_EQ(player().playState(), wmppsStopped);
     EXPECT_FALSE(player().isOnline());
+}
+
+// Reads change nothing: without a refresh the player reports what it found at
+// the last one, however long the stream has been playing since.
+TEST_F(GstPlayerTest, ReadsBetweenRefreshesSeeOneMoment) {
+    player().setUrl(fileUrl(QStringLiteral("tagged.ogg")));
+    player().play();
+    player().refresh();
+    const int state = player().playState();
+    const bool online = player().isOnline();
+    const QString title = info(player(), "Title");
+    QThread::msleep(1500);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(player().playState(), state);
+        EXPECT_EQ(player().isOnline(), online);
+        EXPECT_EQ(info(player(), "Title"), title);
+    }
+    EXPECT_EQ(pollUntilState(player(), wmppsPlaying).back(), wmppsPlaying);
+}
+
+TEST_F(GstPlayerTest, DataFlowsWhilePlayingAndNotOnceStopped) {
+    ASSERT_EQ(playUntilTagged(fileUrl(QStringLiteral("tagged.ogg"))).back(), wmppsPlaying);
+    bool flowed = false;
+    const QDeadlineTimer deadline(kTimeoutMs);
+    while (!flowed && !deadline.hasExpired()) {
+        QThread::msleep(50);
+        player().refresh();
+        flowed = player().dataFlowed();
+    }
+    EXPECT_TRUE(flowed);
+
+    player().stop();
+    player().refresh();
+    QThread::msleep(200);
+    player().refresh();
+    EXPECT_FALSE(player().dataFlowed());
+}
+
+// Why a stream failed is kept, without the address's secrets.
+TEST_F(GstPlayerTest, AFailureKeepsItsReasonWithoutSecrets) {
+    LoopbackHttpServer server;
+    QString url = server.url("/gone.ogg?token=s3cret");
+    url.replace(QLatin1String("http://"), QLatin1String("http://listener:pa55word@"));
+    player().setUrl(url);
+    player().play();
+    EXPECT_EQ(player().lastError(), QString()) << "nothing failed yet";
+
+    ASSERT_EQ(pollUntilState(player(), wmppsReady).back(), wmppsReady);
+
+    const QString error = player().lastError();
+    EXPECT_TRUE(error.startsWith(server.url("/gone.ogg") + QStringLiteral(": ")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("404"))) << error.toStdString();
+    for (const char* secret : {"listener", "pa55word", "s3cret", "token"}) {
+        EXPECT_FALSE(error.contains(QLatin1String(secret)))
+            << secret << " in " << error.toStdString();
+    }
+    player().close();
+    EXPECT_EQ(player().lastError(), QString());
 }
 
 // An Ogg radio stream is a chain of songs, each with its own comments.

@@ -1,6 +1,7 @@
 #include "playback/ReconnectPolicy.h"
 
 #include "fakes/FakeMonotonicClock.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ using namespace std::chrono_literals;
 using Action = ReconnectPolicy::Action;
 using Kind = Action::Kind;
 
-enum class Event { Start, Playing, Failed, Poll, Suspend, Resume, Cancel };
+enum class Event { Start, Playing, Failed, Poll, Suspend, Resume, Cancel, NetDown, NetUp };
 
 struct Step {
     std::chrono::milliseconds advance;  // the clock moves first
@@ -21,6 +22,7 @@ struct Step {
     bool retryPending;
     QList<bool> playable = {};  // for Start
     int first = 0;              // for Start
+    QList<bool> local = {};     // for Start
 };
 
 const Action kNone{};
@@ -91,11 +93,12 @@ const std::vector<Step> kSequence = {
     {0ms, Event::Start, connect(2), false, kList, 1},
     {0ms, Event::Start, kGiveUp, false, {false, false}},
     {0ms, Event::Start, kGiveUp, false, {}},
-    // Playing while suspended, then resumed: nothing to do until it drops.
+    // Playing while suspended, then resumed: its connection rarely survives
+    // the sleep, so it is made again at once.
     {0ms, Event::Start, connect(0), false, kList},
     {0ms, Event::Playing, kNone, false},
     {0ms, Event::Suspend, kNone, false},
-    {0ms, Event::Resume, kNone, false},
+    {0ms, Event::Resume, connect(0), false},
     {40s, Event::Failed, kNone, true},
     {1s, Event::Poll, connect(0), false},
 };
@@ -103,7 +106,7 @@ const std::vector<Step> kSequence = {
 Action apply(ReconnectPolicy& policy, const Step& step) {
     switch (step.event) {
         case Event::Start:
-            return policy.start(step.playable, step.first);
+            return policy.start(step.playable, step.first, step.local);
         case Event::Playing:
             policy.playing();
             return {};
@@ -119,21 +122,119 @@ Action apply(ReconnectPolicy& policy, const Step& step) {
         case Event::Cancel:
             policy.cancel();
             return {};
+        case Event::NetDown:
+            return policy.networkChanged(false);
+        case Event::NetUp:
+            return policy.networkChanged(true);
     }
     return {};
 }
 
-TEST(ReconnectPolicyTest, FailoverAndBackOffSequence) {
+// The network comes and goes (kList's servers need it unless said otherwise).
+const std::vector<Step> kNetworkSequence = {
+    {0ms, Event::Start, connect(0), false, kList},
+    {0ms, Event::Playing, kNone, false},
+    // Down while playing: nothing until the stream fails, then it waits.
+    {0ms, Event::NetDown, kNone, false},
+    {10s, Event::Failed, kNone, true},
+    {10min, Event::Poll, kNone, true},
+    // Back: at once, and the back-off starts again from 1 s.
+    {0ms, Event::NetUp, connect(0), false},
+    {0ms, Event::NetUp, kNone, false},
+    {0ms, Event::Failed, kNone, true},
+    {1s, Event::Poll, connect(0), false},
+    {0ms, Event::Failed, kNone, true},
+    // A retry already waiting is made at once when the network comes back.
+    {0ms, Event::NetDown, kNone, true},
+    {0ms, Event::NetUp, connect(0), false},
+    // Attempts failing while it is down are not counted and move nowhere.
+    {0ms, Event::NetDown, kNone, false},
+    {0ms, Event::Failed, kNone, true},
+    {0ms, Event::NetUp, connect(0), false},
+    {0ms, Event::NetDown, kNone, false},
+    {0ms, Event::Failed, kNone, true},
+    {0ms, Event::NetUp, connect(0), false},
+    {0ms, Event::NetDown, kNone, false},
+    {0ms, Event::Failed, kNone, true},
+    {0ms, Event::NetUp, connect(0), false},
+    {0ms, Event::Failed, kNone, true},
+    {1s, Event::Poll, connect(0), false},
+    // A request that never played does not fail over while it is down.
+    {0ms, Event::NetDown, kNone, false},
+    {0ms, Event::Start, connect(0), false, kList},
+    {0ms, Event::Failed, kNone, true},
+    {0ms, Event::NetUp, connect(0), false},
+    {0ms, Event::Failed, connect(2), false},
+    {0ms, Event::Failed, kGiveUp, false},
+    // A server on this machine never waits for the network.
+    {0ms, Event::NetDown, kNone, false},
+    {0ms, Event::Start, connect(0), false, kList, 0, {true, false, false}},
+    {0ms, Event::Playing, kNone, false},
+    {0ms, Event::Failed, kNone, true},
+    {1s, Event::Poll, connect(0), false},
+    {0ms, Event::Playing, kNone, false},
+    {0ms, Event::Suspend, kNone, false},
+    {0ms, Event::Resume, connect(0), false},
+    // Resumed while it is down: it waits, then connects as it comes back.
+    {0ms, Event::Start, connect(0), false, kList},
+    {0ms, Event::Playing, kNone, false},
+    {0ms, Event::Suspend, kNone, false},
+    {0ms, Event::NetUp, kNone, false},
+    {0ms, Event::NetDown, kNone, false},
+    {0ms, Event::Resume, kNone, true},
+    {10min, Event::Poll, kNone, true},
+    {0ms, Event::NetUp, connect(0), false},
+    // Back while suspended: the resume does it.
+    {0ms, Event::Failed, kNone, true},
+    {0ms, Event::Suspend, kNone, true},
+    {0ms, Event::NetDown, kNone, true},
+    {0ms, Event::NetUp, kNone, true},
+    {0ms, Event::Resume, connect(0), false},
+    // STOP: nothing waits any more.
+    {0ms, Event::NetDown, kNone, false},
+    {0ms, Event::Cancel, kNone, false},
+    {0ms, Event::NetUp, kNone, false},
+};
+
+struct Sequence {
+    const char* name;
+    const std::vector<Step>* steps;
+};
+
+class ReconnectPolicySequence : public ::testing::TestWithParam<Sequence> {};
+
+TEST_P(ReconnectPolicySequence, FollowsItsRows) {
     FakeMonotonicClock clock;
     ReconnectPolicy policy(clock);
-    for (std::size_t row = 0; row < kSequence.size(); ++row) {
-        const Step& step = kSequence[row];
+    const std::vector<Step>& steps = *GetParam().steps;
+    for (std::size_t row = 0; row < steps.size(); ++row) {
+        const Step& step = steps[row];
         clock.advance(step.advance);
         const Action action = apply(policy, step);
         EXPECT_EQ(action.kind, step.expected.kind) << "row " << row;
         EXPECT_EQ(action.server, step.expected.server) << "row " << row;
         EXPECT_EQ(policy.retryPending(), step.retryPending) << "row " << row;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Policy, ReconnectPolicySequence,
+                         ::testing::Values(Sequence{"FailoverAndBackOff", &kSequence},
+                                           Sequence{"Network", &kNetworkSequence}),
+                         CaseName());
+
+TEST(ReconnectPolicyTest, SaysWhenItWaitsForTheNetwork) {
+    FakeMonotonicClock clock;
+    ReconnectPolicy policy(clock);
+    policy.start({true});
+    policy.playing();
+    policy.failed();
+    EXPECT_FALSE(policy.waitingForNetwork()) << "a retry waiting for its time";
+    policy.networkChanged(false);
+    EXPECT_TRUE(policy.waitingForNetwork());
+    clock.advance(1h);
+    EXPECT_EQ(policy.poll(), kNone);
+    policy.networkChanged(true);
+    EXPECT_FALSE(policy.waitingForNetwork());
 }
 
 TEST(ReconnectPolicyTest, TellsTheTimeLeftUntilTheRetry) {

@@ -43,9 +43,11 @@ struct FakeTuning final : TuningState {
     const QString& currentServer() const override { return server; }
     const QString& stationName() const override { return name; }
     bool reconnecting() const override { return dropped; }
+    bool waitingForNetwork() const override { return waiting; }
     QString server;
     QString name;
     bool dropped = false;
+    bool waiting = false;
 };
 
 class StatusPollerTest : public ::testing::Test {
@@ -405,6 +407,25 @@ TEST_F(StatusPollerTest, ClosedDisplayStillKeepsTheRules) {
                             QStringLiteral("1"), QStringLiteral("n")));
     // The clock counts as sent while the link was closed.
     EXPECT_EQ(tick(), "\r");
+}
+
+// The wait for the network shows in the connection text as it starts and
+// ends, within a state or on entering one, and nothing else is republished.
+TEST_F(StatusPollerTest, TheConnectionTextSaysWhenItWaitsForTheNetwork) {
+    player.state = wmppsReady;
+    tick();
+    tuning.dropped = true;
+    tuning.waiting = true;
+    tick();
+    EXPECT_EQ(output.events, events({"connection Waiting for the network"}));
+    tick();
+    EXPECT_TRUE(output.events.isEmpty());
+    player.state = wmppsStopped;
+    tick();
+    EXPECT_TRUE(output.events.contains(QStringLiteral("connection Waiting for the network")));
+    tuning.waiting = false;
+    tick();
+    EXPECT_EQ(output.events, events({"connection http://s.example/1"}));
 }
 
 TEST(StatusPollerWithoutPlayer, ReadsAsUndefinedAndOffline) {

@@ -2,6 +2,7 @@
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMediaPlayer.h"
 #include "fakes/FakeMonotonicClock.h"
+#include "support/CaseName.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -206,5 +207,135 @@ TEST_F(TunerRetryTest, SuspendHoldsTheRetryAndResumeTriesAtOnce) {
     tuner.resume();
     EXPECT_EQ(player.calls(), connectTo(kStream));
 }
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Ticks every 500 ms for the time given, the player in state, data flowing
+// or not; returns the player calls made meanwhile.
+struct StallCase {
+    const char* name;
+    int state;         // the player's state while nothing flows
+    bool playedFirst;  // the stream played, with data, before it stalled
+    QStringList expected;
+};
+
+QStringList stop() {
+    return {QStringLiteral("stop")};
+}
+
+class TunerStallTest : public TunerRetryTest, public ::testing::WithParamInterface<StallCase> {
+protected:
+    QStringList runFor(std::chrono::milliseconds span, int state) {
+        player.clearLog();
+        for (std::chrono::milliseconds done{0}; done < span; done += 500ms) {
+            clock.advance(500ms);
+            tickIn(state);
+        }
+        return player.calls();
+    }
+};
+
+TEST_P(TunerStallTest, TenSecondsWithoutDataCountAsAFailure) {
+    const StallCase& c = GetParam();
+    start(kUrl, "[playlist]\nFile1=" + kServers[0].toLatin1() +
+                    "\nFile2=" + kServers[1].toLatin1() + "\n");
+    if (c.playedFirst) {
+        runFor(30s, wmppsPlaying);
+    }
+    player.flowing = false;
+
+    EXPECT_TRUE(runFor(9500ms, c.state).isEmpty()) << "not before 10 s";
+    EXPECT_EQ(runFor(500ms, c.state), c.expected);
+    EXPECT_EQ(tuner.currentServer(), c.expected.size() > 1 ? kServers[1] : kServers[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, TunerStallTest,
+    ::testing::Values(
+        // A server that accepts and never sends: on to the next one at once.
+        StallCase{"NeverSends", wmppsTransitioning, false, stop() + connectTo(kServers[1])},
+        // A stream that stops sending: a drop, retried on the same server after 1 s.
+        StallCase{"StopsSending", wmppsPlaying, true, stop()},
+        StallCase{"RunsDryBuffering", wmppsBuffering, true, stop()}),
+    CaseName());
+
+TEST_F(TunerRetryTest, AStallIsRetriedLikeADropAndFlowingDataKeepsTheStream) {
+    start(kStream, "OggS0000", "audio/ogg");
+    // Data that flows, however slowly the ticks come, is no stall.
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(9s);
+        tickIn(wmppsPlaying);
+    }
+    EXPECT_EQ(player.calls(), connectTo(kStream));
+    player.clearLog();
+
+    player.flowing = false;
+    clock.advance(10s);
+    tickIn(wmppsPlaying);
+    EXPECT_EQ(player.calls(), stop());
+    EXPECT_TRUE(tuner.retryPending());
+    EXPECT_TRUE(tuner.reconnecting());
+
+    // While the retry waits no watchdog runs; the retry comes after 1 s.
+    player.clearLog();
+    tickIn(wmppsStopped);
+    clock.advance(1s);
+    tickIn(wmppsStopped);
+    EXPECT_EQ(player.calls(), connectTo(kStream));
+
+    // The new connection has its own 10 s from the moment it was made.
+    player.clearLog();
+    clock.advance(9999ms);
+    tickIn(wmppsTransitioning);
+    EXPECT_TRUE(player.calls().isEmpty());
+    clock.advance(1ms);
+    tickIn(wmppsTransitioning);
+    EXPECT_EQ(player.calls(), stop());
+}
+
+struct NetworkCase {
+    const char* name;
+    const char* server;
+    bool waits;
+};
+
+class TunerNetworkTest : public TunerRetryTest,
+                         public ::testing::WithParamInterface<NetworkCase> {};
+
+// A drop while the network is down waits for it, unless the server is on this
+// machine.
+TEST_P(TunerNetworkTest, ADropWaitsForTheNetworkUnlessTheServerIsLocal) {
+    const NetworkCase& c = GetParam();
+    const QString server = QString::fromLatin1(c.server);
+    start(server, "OggS0000", "audio/ogg");
+    tickIn(wmppsPlaying);
+    tuner.networkChanged(false);
+    tickIn(wmppsReady);
+    player.clearLog();
+    clock.advance(1s);
+    tickIn(wmppsReady);
+
+    EXPECT_EQ(tuner.waitingForNetwork(), c.waits);
+    EXPECT_EQ(player.calls(), c.waits ? QStringList() : connectTo(server));
+    player.clearLog();
+    tuner.networkChanged(true);
+    EXPECT_EQ(player.calls(), c.waits ? connectTo(server) : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, TunerNetworkTest,
+    ::testing::Values(NetworkCase{"Loopback", "http://127.0.0.1:8000/live", false},
+                      NetworkCase{"LoopbackNet", "http://127.1.2.3:8000/live", false},
+                      NetworkCase{"Localhost", "http://localhost:8000/live", false},
+                      NetworkCase{"Ipv6Loopback", "http://[::1]:8000/live", false},
+                      NetworkCase{"MappedLoopback", "http://[::ffff:127.0.0.1]:8000/live", false},
+                      NetworkCase{"Named", "http://radio.example/live", true},
+                      NetworkCase{"NamedLikeLoopback", "http://127.0.0.1.example/live", true},
+                      NetworkCase{"LocalNetwork", "http://192.168.1.20:8000/live", true}),
+    CaseName());
 
 }  // namespace

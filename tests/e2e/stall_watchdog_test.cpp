@@ -1,0 +1,68 @@
+#include "support/E2eHarness.h"
+#include "support/QtPrinters.h"
+#include "support/StallingProxy.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace dp = displayProtocol;
+
+namespace {
+
+using namespace std::chrono;
+
+// While data flows nothing happens; then the server goes silent: a new
+// connection follows within 12 s, the titles come back, and the program
+// takes a command file while it waits.
+TEST(StallWatchdogTest, ASilentServerIsLeftWithinTwelveSecondsAndTheTitlesComeBack) {
+    LocalStation& station = LocalStation::shared();
+    ASSERT_EQ(station.error(), QString());
+    const QString stream = station.value(QStringLiteral("STREAM_MP3"));
+    const QStringList titles = station.titles(QStringLiteral("MP3_TITLES"));
+    StallingProxy proxy(QUrl(stream).port());
+    ASSERT_NE(proxy.port(), 0);
+    E2eSandbox sandbox;
+    ASSERT_EQ(sandbox.error(), QString());
+    ASSERT_TRUE(sandbox.writeFile(
+        QStringLiteral("Stations.settings"),
+        E2eSandbox::stationsBytes({{QStringLiteral("Proxied MP3"), proxy.through(stream)}})));
+    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
+                                  E2eSandbox::settingsBytes(0, true, false)));
+    QProcess& process = sandbox.start();
+    ASSERT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+    const auto titleShown = [&](const QByteArray& bytes) {
+        return dp::trackShown(bytes, titles).has_value();
+    };
+    const auto stallsReported = [&] {
+        return sandbox.output(process).count(QLatin1String("no stream data"));
+    };
+    ASSERT_TRUE(sandbox.waitForDisplay(0, titleShown, kE2ePlayMs))
+        << dp::readable(sandbox.display().bytes());
+
+    const std::size_t playing = proxy.accepted().size();
+    sandbox.waitFor([] { return false; }, 15000);
+    EXPECT_EQ(stallsReported(), 0) << sandbox.output(process).toStdString();
+    EXPECT_EQ(proxy.accepted().size(), playing) << "a flowing stream was left";
+
+    const qsizetype mark = sandbox.display().size();
+    const StallingProxy::Clock::time_point stalledAt = StallingProxy::Clock::now();
+    proxy.stall();
+    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("command"), "SHOW\r\n"));
+    EXPECT_TRUE(sandbox.waitFor(
+        [&] { return !QFile::exists(sandbox.workPath(QStringLiteral("command"))); }, kE2eStartMs))
+        << "a command waits behind the silent stream";
+    ASSERT_TRUE(sandbox.waitFor([&] { return proxy.accepted().size() > playing; }, kE2ePlayMs));
+    const auto took = duration_cast<milliseconds>(proxy.accepted()[playing] - stalledAt);
+    std::printf("stall watchdog: new connection %lld ms after the stall\n",
+                static_cast<long long>(took.count()));
+    EXPECT_LT(took, 12s);
+    EXPECT_TRUE(sandbox.waitForDisplay(mark, titleShown, kE2ePlayMs))
+        << dp::readable(sandbox.display().bytesFrom(mark));
+    EXPECT_EQ(stallsReported(), 1) << sandbox.output(process).toStdString();
+    EXPECT_EQ(process.state(), QProcess::Running);
+}
+
+}  // namespace
