@@ -27,7 +27,7 @@
 
 namespace {
 
-int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
+int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
     const std::unique_ptr<QApplication> app = createApplicationOrExit(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
@@ -84,7 +84,6 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     QtModalHost modal;
     COrvantaApp theApp(modal);
-    return theApp.InitInstance(argc, argv, [&](std::atomic<std::int32_t>* command) {
-        return runRunningCopy(argc, argv, command);
-    });
+    return theApp.InitInstance(
+        argc, argv, [&](CommandQueue* command) { return runRunningCopy(argc, argv, command); });
 }
