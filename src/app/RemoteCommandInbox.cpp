@@ -9,6 +9,11 @@
 RemoteCommandInbox::RemoteCommandInbox(CommandQueue* queue, std::string commandFile)
     : m_queue(queue), m_commandFile(std::move(commandFile)) {}
 
+bool RemoteCommandInbox::takeStop(CommandChannel channel) {
+    return channel == CommandChannel::SharedSlot && m_queue != nullptr &&
+           m_queue->takeIf(kCommandStop);
+}
+
 std::optional<OrvantaCommand> RemoteCommandInbox::take(CommandChannel channel) {
     OrvantaCommand command = kCommandNone;
     if (channel == CommandChannel::SharedSlot) {

@@ -15,6 +15,8 @@ public:
     explicit RemoteCommandInbox(CommandQueue* queue, std::string commandFile = kCommandFileName);
 
     std::optional<OrvantaCommand> take(CommandChannel channel) override;
+    // The command file holds one word that cannot be read without taking it.
+    bool takeStop(CommandChannel channel) override;
 
 private:
     CommandQueue* m_queue;

@@ -96,6 +96,14 @@ bool CommandQueue::postWithin(std::int32_t command, std::chrono::milliseconds ti
 }
 
 std::int32_t CommandQueue::take() {
+    return takeFirst(std::nullopt);
+}
+
+bool CommandQueue::takeIf(std::int32_t wanted) {
+    return takeFirst(wanted) != 0;
+}
+
+std::int32_t CommandQueue::takeFirst(std::optional<std::int32_t> wanted) {
     // Most ticks find nothing; they need no lock for that.
     if (m_words.count.load() <= 0) {
         return 0;
@@ -106,6 +114,9 @@ std::int32_t CommandQueue::take() {
         return 0;
     }
     const std::int32_t first = m_words.commands[0].load();
+    if (wanted && first != *wanted) {
+        return 0;
+    }
     for (std::int32_t i = 1; i < count; ++i) {
         m_words.commands[static_cast<std::size_t>(i - 1)].store(
             m_words.commands[static_cast<std::size_t>(i)].load());

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,16 @@ public:
     // The oldest command, taken out; 0 when none waits. Never waits for the
     // lock: a queue that another process is changing just now counts as empty.
     std::int32_t take();
+    // take(), only when the oldest command is wanted.
+    bool takeIf(std::int32_t wanted);
     // The oldest command without taking it; 0 when none waits.
     std::int32_t front() const;
     std::vector<std::int32_t> waiting() const;
     void clear();
 
 private:
+    std::int32_t takeFirst(std::optional<std::int32_t> wanted);
+
     int m_fd;
     Words& m_words;
 };

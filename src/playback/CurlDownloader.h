@@ -3,6 +3,7 @@
 #include "playback/CurlLibrary.h"
 #include "playback/Downloader.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -13,7 +14,8 @@
 // whole download, the size of the body, and a server that sends (almost)
 // nothing: less than a byte a second over the stall time. The bounds keep a
 // stream's own address, which never ends, from holding the caller forever;
-// fetch() with a decision stops on a stream at once instead.
+// fetch() with a decision stops on a stream at once instead, and cancel()
+// ends a download within about a second from any thread.
 // libcurl is loaded from the named library at the first download; when that
 // fails, every download fails and says why.
 // download() and fetch() block the calling thread; they may run on a worker
@@ -37,6 +39,8 @@ public:
     bool download(const QString& url, const QString& path) override;
     DownloadResult fetch(const QString& url, const QString& path,
                          const StreamDecision& decide) override;
+    void cancel() override { m_cancelled = true; }
+    void allowDownloads() override { m_cancelled = false; }
 
 private:
     std::chrono::milliseconds m_connectTimeout;
@@ -44,4 +48,5 @@ private:
     std::int64_t m_maxBytes;
     std::chrono::seconds m_stallTimeout;
     CurlLibrary m_curl;
+    std::atomic<bool> m_cancelled = false;
 };
