@@ -72,7 +72,16 @@ int COrvantaApp::InitInstance(int& argc, char** argv, const RunningCopy& runRunn
     const bool fromMenu = only == kFromMenuOption;
     if (fromMenu) {
         QString error;
-        if (!enterDataDirectory(dataDirectoryPathFromEnvironment(), &error)) {
+        bool refused = false;
+        if (!enterDataDirectory(dataDirectoryPathFromEnvironment(), &error, &refused)) {
+            if (refused) {
+                // Never play from, nor save into, files that others control.
+                tell(argc, argv,
+                     QStringLiteral("Orvanta cannot keep its files in its data directory:\n") +
+                         error + QLatin1Char('.'),
+                     QStringLiteral("Error!"), MB_OK | MB_ICONERROR);
+                return kNotForwarded;
+            }
             std::fprintf(stderr, "orvanta: %s; staying in the current directory\n",
                          error.toLocal8Bit().constData());
         }
@@ -95,36 +104,48 @@ int COrvantaApp::InitInstance(int& argc, char** argv, const RunningCopy& runRunn
     }
 
     if (slots->becomeRunningCopy()) {
-        return runRunningCopy(&slots->command());
+        return runRunningCopy(&slots->commands());
     }
     if (fromMenu) {
-        // A command still waiting is not overwritten: the earlier request wins here.
-        std::int32_t none = kCommandNone;
-        slots->command().compare_exchange_strong(none, kCommandShow);
-        return kForwarded;
+        return handOver(kCommandShow, QStringLiteral("--from-menu"), slots->commands());
     }
     return forward(argc, argv, tail, *slots);
 }
 
 int COrvantaApp::forward(int& argc, char** argv, const QString& tail, SharedSlots& slots) {
     if (const OrvantaCommand command = commandFromWord(tail); command != kCommandNone) {
-        slots.command().store(command);
+        return handOver(command, tail, slots.commands());
     }
-    if (slots.command().load() != kCommandNone) {
+    if (slots.commands().front() != kCommandNone) {
         return kForwarded;
     }
 
-    const QString text = QString::fromLatin1(kAlreadyRunning);
+    tell(argc, argv, QString::fromLatin1(kAlreadyRunning), QStringLiteral("Information"),
+         MB_OK | MB_ICONINFORMATION);
+    return kNotForwarded;
+}
+
+int COrvantaApp::handOver(OrvantaCommand command, const QString& word, CommandQueue& queue) {
+    if (queue.postWithin(command, kQueueWait)) {
+        return kForwarded;
+    }
+    std::fprintf(stderr,
+                 "orvanta: %s was not handed over: the running copy has %zu commands waiting\n",
+                 word.toLocal8Bit().constData(), CommandQueue::kCapacity);
+    return kNotForwarded;
+}
+
+void COrvantaApp::tell(int& argc, char** argv, const QString& text, const QString& caption,
+                       unsigned type) {
     if (!m_hasDisplay()) {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        return kNotForwarded;
+        return;
     }
     std::unique_ptr<QApplication> application;
     if (QCoreApplication::instance() == nullptr) {
         application = std::make_unique<QApplication>(argc, argv);
     }
-    m_modal.messageBox(nullptr, text, QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION);
-    return kNotForwarded;
+    m_modal.messageBox(nullptr, text, caption, type);
 }
 
 bool COrvantaApp::displayAvailable(std::string_view qpaPlatform, std::string_view display,

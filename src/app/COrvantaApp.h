@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/SharedSlots.h"
+#include "ui/RemoteCommand.h"
 
 #include <QString>
 
-#include <atomic>
-#include <cstdint>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,9 +23,12 @@ public:
     static constexpr std::string_view kFromMenuOption = "--from-menu";
 
     // Runs the program as the running copy: creates the application object,
-    // the backends and the window, hands command to the window's inbox
-    // and returns the process's exit status. command stays valid until it returns.
-    using RunningCopy = std::function<int(std::atomic<std::int32_t>* command)>;
+    // the backends and the window, hands the command queue to the window's
+    // inbox and returns the process's exit status. commands stays valid until
+    // it returns.
+    using RunningCopy = std::function<int(CommandQueue* commands)>;
+    // How long a second start waits for room in a full command queue.
+    static constexpr std::chrono::milliseconds kQueueWait{1000};
 
     // modal shows the "Information" box; hasDisplay tells whether a box can be
     // seen at all. executablePath keys the shared slots.
@@ -33,7 +36,9 @@ public:
                          std::function<bool()> hasDisplay = displayAvailableFromEnvironment);
 
     // The process's exit status: the running copy's, 0 for a forwarded (or
-    // already pending) command, 1 when nothing was forwarded, 2 when the
+    // already pending) command, 1 when nothing was forwarded (the command
+    // queue stayed full, or the word is none of the commands), or a start from
+    // the menu found its data directory unsafe (and said why), 2 when the
     // shared slots cannot be opened. --help and --version as the only
     // argument print and return 0 before anything else. argc and argv outlive the call, as a
     // QApplication created inside needs.
@@ -46,6 +51,10 @@ public:
 
 private:
     int forward(int& argc, char** argv, const QString& tail, SharedSlots& slots);
+    // Queues command for the running copy, waiting for room up to kQueueWait.
+    static int handOver(OrvantaCommand command, const QString& word, CommandQueue& queue);
+    // Shows text in a box, or prints it when no box can be seen.
+    void tell(int& argc, char** argv, const QString& text, const QString& caption, unsigned type);
 
     ModalHost& m_modal;
     std::string m_executablePath;

@@ -14,8 +14,12 @@
 QString dataDirectoryPath(std::string_view xdgDataHome, std::string_view home);
 QString dataDirectoryPathFromEnvironment();
 
-// Creates path when absent (private to the user), gives it an empty stations
-// file and default settings when they are missing, and makes it the working
-// directory. Files already there are left as they are. False with *error when
-// the directory cannot be made the working directory.
-bool enterDataDirectory(const QString& path, QString* error);
+// Creates path when absent (0700), gives it an empty stations file and
+// default settings when they are missing, and makes it the working
+// directory. Files already there are left as they are. A directory of ours
+// that other users can write to is made 0700 first; a symbolic link is
+// followed only to a directory of ours that no one else can write to. False
+// with *error when the directory cannot be made the working directory;
+// *refused (when given) then tells whether it was refused as another user's
+// or as open to others, rather than missing or unusable.
+bool enterDataDirectory(const QString& path, QString* error, bool* refused = nullptr);

@@ -1,18 +1,24 @@
 #include "app/RemoteCommandInbox.h"
 
 #include "app/CommandFile.h"
+#include "app/SharedSlots.h"
 
 #include <chrono>
 #include <utility>
 
-RemoteCommandInbox::RemoteCommandInbox(std::atomic<std::int32_t>* slot, std::string commandFile)
-    : m_slot(slot), m_commandFile(std::move(commandFile)) {}
+RemoteCommandInbox::RemoteCommandInbox(CommandQueue* queue, std::string commandFile)
+    : m_queue(queue), m_commandFile(std::move(commandFile)) {}
+
+bool RemoteCommandInbox::takeStop(CommandChannel channel) {
+    return channel == CommandChannel::SharedSlot && m_queue != nullptr &&
+           m_queue->takeIf(kCommandStop);
+}
 
 std::optional<OrvantaCommand> RemoteCommandInbox::take(CommandChannel channel) {
     OrvantaCommand command = kCommandNone;
     if (channel == CommandChannel::SharedSlot) {
-        if (m_slot != nullptr) {
-            command = static_cast<OrvantaCommand>(m_slot->exchange(kCommandNone));
+        if (m_queue != nullptr) {
+            command = static_cast<OrvantaCommand>(m_queue->take());
         }
     } else if (const std::optional<QString> line =
                    takeCommandFile(std::chrono::system_clock::now(), m_commandFile)) {

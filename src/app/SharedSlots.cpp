@@ -23,11 +23,18 @@ using Slot = std::atomic<std::int32_t>;
 static_assert(Slot::is_always_lock_free && sizeof(Slot) == sizeof(std::int32_t),
               "the slots are shared between processes as plain 32-bit words");
 
-constexpr std::size_t kSlotBytes = 2 * sizeof(Slot);
+struct Layout {
+    Slot hWnd;
+    CommandQueue::Words queue;
+};
+static_assert(sizeof(Layout) == (2 + CommandQueue::kCapacity) * sizeof(std::int32_t),
+              "the layout is a row of 32-bit words");
+constexpr std::size_t kSlotBytes = sizeof(Layout);
 // Byte ranges of the slots file used as open-file-description locks. The
 // kernel drops them when the last descriptor goes, even on SIGKILL.
 constexpr off_t kRunningCopyByte = 0;  // write-locked by the running copy
 constexpr off_t kPresenceByte = 1;     // read-locked by every process with the slots open
+constexpr off_t kQueueByte = 2;        // write-locked while the command queue changes
 
 // F_SETLK or F_SETLKW on one byte; false with errno set when it is not granted.
 bool lockByte(int fd, off_t byte, short type, bool wait) {
@@ -47,14 +54,103 @@ std::string failure(const std::string& what, int error) {
     return what + ": " + std::strerror(error);
 }
 
+class QueueLock {
+public:
+    QueueLock(int fd, bool wait) : m_fd(fd), m_held(lockByte(fd, kQueueByte, F_WRLCK, wait)) {}
+    ~QueueLock() {
+        if (m_held) {
+            lockByte(m_fd, kQueueByte, F_UNLCK, false);
+        }
+    }
+    QueueLock(const QueueLock&) = delete;
+    QueueLock& operator=(const QueueLock&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd;
+    bool m_held;
+};
+
 }  // namespace
+
+bool CommandQueue::post(std::int32_t command) {
+    const QueueLock lock(m_fd, true);
+    const std::int32_t count = m_words.count.load();
+    if (!lock.held() || count < 0 || count >= static_cast<std::int32_t>(kCapacity)) {
+        return false;
+    }
+    m_words.commands[static_cast<std::size_t>(count)].store(command);
+    m_words.count.store(count + 1);
+    return true;
+}
+
+bool CommandQueue::postWithin(std::int32_t command, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!post(command)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        ::usleep(20'000);
+    }
+    return true;
+}
+
+std::int32_t CommandQueue::take() {
+    return takeFirst(std::nullopt);
+}
+
+bool CommandQueue::takeIf(std::int32_t wanted) {
+    return takeFirst(wanted) != 0;
+}
+
+std::int32_t CommandQueue::takeFirst(std::optional<std::int32_t> wanted) {
+    // Most ticks find nothing; they need no lock for that.
+    if (m_words.count.load() <= 0) {
+        return 0;
+    }
+    const QueueLock lock(m_fd, false);
+    const std::int32_t count = m_words.count.load();
+    if (!lock.held() || count <= 0 || count > static_cast<std::int32_t>(kCapacity)) {
+        return 0;
+    }
+    const std::int32_t first = m_words.commands[0].load();
+    if (wanted && first != *wanted) {
+        return 0;
+    }
+    for (std::int32_t i = 1; i < count; ++i) {
+        m_words.commands[static_cast<std::size_t>(i - 1)].store(
+            m_words.commands[static_cast<std::size_t>(i)].load());
+    }
+    m_words.count.store(count - 1);
+    return first;
+}
+
+std::int32_t CommandQueue::front() const {
+    const std::vector<std::int32_t> all = waiting();
+    return all.empty() ? 0 : all.front();
+}
+
+std::vector<std::int32_t> CommandQueue::waiting() const {
+    const QueueLock lock(m_fd, true);
+    const std::int32_t count = m_words.count.load();
+    std::vector<std::int32_t> all;
+    for (std::int32_t i = 0; i < count && i < static_cast<std::int32_t>(kCapacity); ++i) {
+        all.push_back(m_words.commands[static_cast<std::size_t>(i)].load());
+    }
+    return all;
+}
+
+void CommandQueue::clear() {
+    const QueueLock lock(m_fd, true);
+    m_words.count.store(0);
+}
 
 std::string SharedSlots::fileName(const std::string& realPath) {
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(realPath), QCryptographicHash::Sha256)
             .toHex()
             .left(16);
-    return "orvanta-" + digest.toStdString() + ".slots";
+    return "orvanta-" + std::to_string(kLayoutVersion) + "-" + digest.toStdString() + ".slots";
 }
 
 SharedSlots::Opened SharedSlots::open(const std::string& runtimeDirectory,
@@ -115,14 +211,9 @@ SharedSlots::Opened SharedSlots::open(const std::string& runtimeDirectory,
 }
 
 SharedSlots::SharedSlots(int fd, void* mapping, bool zero) : m_fd(fd), m_mapping(mapping) {
-    auto* words = static_cast<unsigned char*>(mapping);
-    if (zero) {
-        m_hWnd = new (words) Slot(0);
-        m_command = new (words + sizeof(Slot)) Slot(0);
-    } else {
-        m_hWnd = std::launder(reinterpret_cast<Slot*>(words));
-        m_command = std::launder(reinterpret_cast<Slot*>(words + sizeof(Slot)));
-    }
+    Layout* layout = zero ? new (mapping) Layout{} : std::launder(static_cast<Layout*>(mapping));
+    m_hWnd = &layout->hWnd;
+    m_commands = std::make_unique<CommandQueue>(fd, layout->queue);
 }
 
 SharedSlots::~SharedSlots() {
@@ -148,7 +239,7 @@ bool SharedSlots::becomeRunningCopy() {
         lockByte(m_fd, kRunningCopyByte, F_UNLCK, false);
         return false;
     }
-    m_command->store(0);
+    m_commands->clear();
     m_running = true;
     return true;
 }

@@ -42,19 +42,19 @@ MediaState WindowMediaControl::mediaState() const {
 }
 
 void WindowMediaControl::playSelected() {
-    m_window.whenIdle([this] { m_window.playSelectedStation(); });
+    m_window.requestPlay([this] { m_window.playSelectedStation(); });
 }
 
 void WindowMediaControl::next() {
-    m_window.whenIdle([this] { m_window.nextStation(); });
+    m_window.requestPlay([this] { m_window.nextStation(); });
 }
 
 void WindowMediaControl::previous() {
-    m_window.whenIdle([this] { m_window.previousStation(); });
+    m_window.requestPlay([this] { m_window.previousStation(); });
 }
 
 void WindowMediaControl::stop() {
-    m_window.whenIdle([this] { m_window.stopPlaying(); });
+    m_window.requestStop();
 }
 
 void WindowMediaControl::raise() {
@@ -66,7 +66,7 @@ void WindowMediaControl::quit() {
 }
 
 void WindowMediaControl::openUri(const QString& address) {
-    m_window.whenIdle([this, address] { m_window.playAddress(address); });
+    m_window.requestAddress(address);
 }
 
 void WindowMediaControl::setVolume(double volume) {

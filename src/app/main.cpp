@@ -57,7 +57,7 @@ int runFind(int& argc, char** argv, const QStringList& words) {
     return runFindCommand(directory, words, stdout, stderr);
 }
 
-int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
+int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
     const std::unique_ptr<QApplication> app = createApplicationOrExit(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
@@ -135,7 +135,6 @@ int main(int argc, char** argv) {
     }
     QtModalHost modal;
     COrvantaApp theApp(modal);
-    return theApp.InitInstance(argc, argv, [&](std::atomic<std::int32_t>* command) {
-        return runRunningCopy(argc, argv, command);
-    });
+    return theApp.InitInstance(
+        argc, argv, [&](CommandQueue* command) { return runRunningCopy(argc, argv, command); });
 }

@@ -1,7 +1,12 @@
 #include "playback/CurlDownloader.h"
 
-#include <QFile>
+#include "common/UniqueFd.h"
 
+#include <QFile>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -13,14 +18,20 @@ constexpr qsizetype kSniffBytes = 16;
 
 struct Transfer {
     Transfer(const CurlLibrary::Api& library, CURL* curl, QFile& out, std::int64_t bound,
-             const StreamDecision& decision)
-        : api(library), handle(curl), file(out), maxBytes(bound), decide(decision) {}
+             const StreamDecision& decision, const std::atomic<bool>& cancel)
+        : api(library),
+          handle(curl),
+          file(out),
+          maxBytes(bound),
+          decide(decision),
+          cancelled(cancel) {}
 
     const CurlLibrary::Api& api;
     CURL* handle;
     QFile& file;
     std::int64_t maxBytes;
     const StreamDecision& decide;
+    const std::atomic<bool>& cancelled;
     std::int64_t written = 0;
     ResponseHead head;
     QByteArray statusLine;  // of the latest answer
@@ -86,6 +97,12 @@ size_t writeBody(char* data, size_t size, size_t count, void* userData) {
     return size * count;
 }
 
+// libcurl asks at least once a second, also while it connects or waits for
+// data; non-zero ends the transfer.
+int checkCancelled(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const Transfer*>(userData)->cancelled.load() ? 1 : 0;
+}
+
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using CurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
@@ -110,6 +127,28 @@ QString failureText(const Transfer& transfer, CURLcode result, const char* error
     return text.isEmpty() ? QString::fromUtf8(transfer.api.easyStrerror(result)) : text;
 }
 
+// Opening a pipe or a device blocks until its other end shows up, and no
+// bound of the download holds there. A local address is opened here without
+// waiting and must be a regular file; the download then reads it through the
+// open descriptor, so it cannot be swapped for a pipe in between. Empty
+// address: let the download fail in its own words (no such file).
+struct LocalSource {
+    UniqueFd fd;
+    QString refusal;
+};
+
+LocalSource openLocalSource(const QUrl& url) {
+    LocalSource source;
+    const QByteArray path = QFile::encodeName(url.toLocalFile());
+    source.fd.reset(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (source.fd.valid() && (::fstat(source.fd.get(), &status) != 0 || !S_ISREG(status.st_mode))) {
+        source.fd.reset();
+        source.refusal = QStringLiteral("%1 is not a regular file.").arg(url.toLocalFile());
+    }
+    return source;
+}
+
 }  // namespace
 
 CurlDownloader::CurlDownloader(std::chrono::milliseconds connectTimeout,
@@ -131,11 +170,30 @@ DownloadResult CurlDownloader::fetch(const QString& url, const QString& path,
                                      const StreamDecision& decide) {
     DownloadResult outcome;
     outcome.finalUrl = url;
+    if (m_cancelled) {
+        outcome.failure = QStringLiteral("The download was cancelled.");
+        outcome.cancelled = true;
+        return outcome;
+    }
     const CurlLibrary::Api* const api = m_curl.api();
     if (api == nullptr) {
         outcome.failure =
             QStringLiteral("The network library could not be started: %1").arg(m_curl.failure());
         return outcome;
+    }
+    const QUrl parsed(url);
+    LocalSource local;
+    QByteArray address = url.toUtf8();
+    if (parsed.isLocalFile()) {
+        local = openLocalSource(parsed);
+        if (!local.refusal.isEmpty()) {
+            outcome.failure = local.refusal;
+            return outcome;
+        }
+        const QString opened = QStringLiteral("/proc/self/fd/%1").arg(local.fd.get());
+        if (local.fd.valid() && QFile::exists(opened)) {
+            address = QUrl::fromLocalFile(opened).toEncoded();
+        }
     }
     CurlHandle curl(api->easyInit(), api->easyCleanup);
     if (!curl) {
@@ -151,9 +209,8 @@ DownloadResult CurlDownloader::fetch(const QString& url, const QString& path,
     // Older stream servers answer with this status line instead of HTTP's.
     const CurlList icyStatus(api->slistAppend(nullptr, "ICY 200 OK"), api->slistFreeAll);
     CURL* handle = curl.get();
-    Transfer transfer(*api, handle, file, m_maxBytes, decide);
+    Transfer transfer(*api, handle, file, m_maxBytes, decide, m_cancelled);
     char errorText[CURL_ERROR_SIZE] = {};
-    const QByteArray address = url.toUtf8();
     const bool configured =
         api->easySetopt(handle, CURLOPT_URL, address.constData()) == CURLE_OK &&
         api->easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp,file") == CURLE_OK &&
@@ -179,7 +236,10 @@ DownloadResult CurlDownloader::fetch(const QString& url, const QString& path,
         api->easySetopt(handle, CURLOPT_HEADERFUNCTION, &takeHeader) == CURLE_OK &&
         api->easySetopt(handle, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
         api->easySetopt(handle, CURLOPT_WRITEFUNCTION, &writeBody) == CURLE_OK &&
-        api->easySetopt(handle, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
+        api->easySetopt(handle, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &checkCancelled) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
     if (!configured) {
         outcome.failure = QStringLiteral("The download could not be set up.");
         return outcome;
@@ -188,11 +248,15 @@ DownloadResult CurlDownloader::fetch(const QString& url, const QString& path,
     const bool flushed = file.flush();
     file.close();
     const char* effective = nullptr;
-    if (api->easyGetinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+    if (!local.fd.valid() &&
+        api->easyGetinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
         outcome.finalUrl = QString::fromUtf8(effective);
     }
     outcome.head = transfer.head;
-    if (transfer.stream) {
+    if (m_cancelled) {
+        outcome.failure = QStringLiteral("The download was cancelled.");
+        outcome.cancelled = true;
+    } else if (transfer.stream) {
         outcome.outcome = DownloadResult::Outcome::Stream;
     } else if (result == CURLE_OK && flushed && file.error() == QFileDevice::NoError) {
         outcome.outcome = DownloadResult::Outcome::Complete;

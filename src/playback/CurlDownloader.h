@@ -4,6 +4,7 @@
 #include "playback/Downloader.h"
 #include "playback/MemoryFetcher.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -14,7 +15,8 @@
 // whole download, the size of the body, and a server that sends (almost)
 // nothing: less than a byte a second over the stall time. The bounds keep a
 // stream's own address, which never ends, from holding the caller forever;
-// fetch() with a decision stops on a stream at once instead.
+// fetch() with a decision stops on a stream at once instead, and cancel()
+// ends a download within about a second from any thread.
 // libcurl is loaded from the named library at the first download; when that
 // fails, every download fails and says why.
 // download() and fetch() block the calling thread; they may run on a worker
@@ -41,6 +43,8 @@ public:
     // Its own handle each call, under the same connect and total bounds; the
     // body bound is the request's.
     MemoryReply get(const MemoryRequest& request) override;
+    void cancel() override { m_cancelled = true; }
+    void allowDownloads() override { m_cancelled = false; }
 
 private:
     std::chrono::milliseconds m_connectTimeout;
@@ -48,4 +52,5 @@ private:
     std::int64_t m_maxBytes;
     std::chrono::seconds m_stallTimeout;
     CurlLibrary m_curl;
+    std::atomic<bool> m_cancelled = false;
 };

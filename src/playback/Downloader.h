@@ -26,8 +26,9 @@ struct DownloadResult {
     };
     Outcome outcome = Outcome::Failed;
     ResponseHead head;
-    QString finalUrl;  // where the answer came from, after redirects
-    QString failure;   // why it failed, in words: the HTTP status or the network error
+    QString finalUrl;        // where the answer came from, after redirects
+    QString failure;         // why it failed, in words: the HTTP status or the network error
+    bool cancelled = false;  // failed because cancel() was called
 };
 
 // Fetches a URL into a local file, synchronously. A downloader may be used
@@ -53,4 +54,9 @@ public:
         }
         return result;
     }
+    // Any thread: the download running now ends as soon as it can, failed
+    // and cancelled, and so does every later one until allowDownloads().
+    virtual void cancel() {}
+    // Lets downloads run again after cancel(); called before one starts.
+    virtual void allowDownloads() {}
 };

@@ -161,6 +161,7 @@ ResolvedAddress resolveAddress(Downloader& downloader, const QString& url, const
     ResolvedAddress resolved;
     if (result.outcome == DownloadResult::Outcome::Failed) {
         resolved.failure = result.failure;
+        resolved.cancelled = result.cancelled;
         return resolved;
     }
     QByteArray body;

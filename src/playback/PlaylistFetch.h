@@ -19,7 +19,8 @@ bool fetchPlaylist(Downloader& downloader, const QString& url, const QString& pa
 // What an address gives: its servers, in list order, refused ones included.
 struct ResolvedAddress {
     bool ok = false;
-    QString failure;  // why not, in words, when !ok
+    QString failure;         // why not, in words, when !ok
+    bool cancelled = false;  // !ok because the download was cancelled
     AddressKind kind = AddressKind::Pls;
     QStringList servers;
     QList<bool> playable;  // per server: whether it may be handed to the player

@@ -14,8 +14,10 @@
 // tick simply skips its turn) or hand their work to runWhenIdle(), which
 // runs it at once when nothing is busy, else after the outermost scope has
 // ended (from the event loop, or earlier when more work arrives), in the
-// order of arrival. Deferred work must not
-// throw. Lives on the user-interface thread.
+// order of arrival. Deferred work that shows a box (a nested event loop)
+// does not hold back what waits behind it: that goes on inside the box, down
+// to kMaxNesting boxes deep. Deferred work must not throw. Lives on the
+// user-interface thread.
 class ReentryGate {
 public:
     class [[nodiscard]] Scope {
@@ -38,12 +40,15 @@ public:
     void runWhenIdle(std::function<void()> action);
     qsizetype deferredCount() const { return static_cast<qsizetype>(m_deferred.size()); }
 
+    static constexpr int kMaxNesting = 8;
+
 private:
     void leave();
+    void drainFromEventLoop();
     void runDeferred();
 
     int m_depth = 0;
-    bool m_draining = false;
+    int m_drainDepth = 0;  // deferred work running, one level per nested box
     std::deque<std::function<void()>> m_deferred;
     QObject m_context;  // ends the queued calls with the gate
 };

@@ -1,10 +1,12 @@
 #include "playback/Tuner.h"
 
+#include "playback/Downloader.h"
 #include "playback/ErrorText.h"
 #include "playback/MediaPlayer.h"
 #include "playback/OffThreadWait.h"
 #include "playback/PlaylistFetch.h"
 
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
@@ -79,9 +81,15 @@ void Tuner::startPlayingPlaylist(QString _urlString, const QString& stationName)
     // A failed download must not leave an older playlist to be played under
     // the new name, so it takes the same path as an unreadable file.
     ResolvedAddress resolved;
+    m_downloader.allowDownloads();
+    m_downloading = true;
+    const auto downloaded = qScopeGuard([this] { m_downloading = false; });
     runOffThread(m_gate, [this, &_urlString, &resolved] {
         resolved = resolveAddress(m_downloader, _urlString, m_playlistFile);
     });
+    if (resolved.cancelled) {
+        return;
+    }
     if (!resolved.ok) {
         m_events.playlistFailed(resolved.failure);
         return;
@@ -123,6 +131,12 @@ bool Tuner::disconnectFromServer() {
 
 void Tuner::cancelRetries() {
     m_policy.cancel();
+}
+
+void Tuner::cancelDownload() {
+    if (m_downloading) {
+        m_downloader.cancel();
+    }
 }
 
 void Tuner::tick(int playerState) {

@@ -78,6 +78,9 @@ public:
     bool disconnectFromServer();
     // Forgets the wanted station without touching the player (quitting).
     void cancelRetries();
+    // Ends the playlist download in flight, if any: the request that waits
+    // for it then ends without a word, its servers empty and its name kept.
+    void cancelDownload();
 
     // One timer tick with the player's state as read for it: fails over,
     // reconnects when a retry is due.
@@ -124,6 +127,7 @@ private:
     QString m_currentServer;
     QString m_stationName;
     bool m_wanted = false;
+    bool m_downloading = false;
     int m_seenState = -1;                     // the player's state at the last tick since a connect
     std::chrono::milliseconds m_lastData{0};  // since a connect
 };

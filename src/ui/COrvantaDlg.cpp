@@ -24,6 +24,7 @@
 #include <QShortcut>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -31,6 +32,22 @@ constexpr int kTimerPeriodMs = 10;
 // Remote commands go on inside the boxes that earlier commands opened, down to
 // this many; deeper ones wait at their source until a box closes.
 constexpr int kMaxNestedCommands = 4;
+
+// Handlers that start a station or a server playing.
+bool startsPlaying(int id) {
+    switch (id) {
+        case res::ID_PLAY:
+        case res::IDC_NEXTSTATION:
+        case res::IDC_PREVSTATION:
+        case res::ID_NEXTSTATION:
+        case res::ID_PREVSTATION:
+        case res::IDC_ADDRESSLIST:
+        case res::IDC_STATIONSLIST:
+            return true;
+        default:
+            return false;
+    }
+}
 
 }  // namespace
 
@@ -181,7 +198,15 @@ bool COrvantaDlg::dispatch(Notification code, int id) {
     for (const MessageEntry& entry : messageMap()) {
         if (entry.code == code && entry.id == id) {
             const Handler handler = entry.handler;
-            whenIdle([this, handler] { (this->*handler)(); });
+            if (id == res::IDC_STOP || id == res::ID_STOP) {
+                requestStop();
+            } else if (id == res::IDC_PLAY) {
+                requestAddress(m_editAddress->text());
+            } else if (startsPlaying(id)) {
+                requestPlay([this, handler] { (this->*handler)(); });
+            } else {
+                whenIdle([this, handler] { (this->*handler)(); });
+            }
             return true;
         }
     }
@@ -191,6 +216,37 @@ bool COrvantaDlg::dispatch(Notification code, int id) {
 void COrvantaDlg::whenIdle(std::function<void()> operation) {
     // What arrives while a download is awaited runs after it.
     m_tuner.gate().runWhenIdle([this, operation = std::move(operation)] { guarded(operation); });
+}
+
+void COrvantaDlg::requestPlay(std::function<void()> operation) {
+    whenIdle([this, stops = m_stopCount, operation = std::move(operation)] {
+        if (stops == m_stopCount) {
+            operation();
+        }
+    });
+}
+
+void COrvantaDlg::requestAddress(const QString& address) {
+    if (address.isEmpty()) {
+        return;
+    }
+    if (m_waitingAddress) {
+        *m_waitingAddress = address;
+        return;
+    }
+    m_waitingAddress = address;
+    requestPlay([this] {
+        if (const std::optional<QString> next = std::exchange(m_waitingAddress, std::nullopt)) {
+            playAddress(*next);
+        }
+    });
+}
+
+void COrvantaDlg::requestStop() {
+    ++m_stopCount;
+    m_waitingAddress.reset();
+    m_tuner.cancelDownload();
+    whenIdle([this] { stopPlaying(); });
 }
 
 void COrvantaDlg::postCommand(int id) {
@@ -215,7 +271,13 @@ void COrvantaDlg::timerTick() {
 }
 
 void COrvantaDlg::queueTick() {
-    if (m_tickPending || !m_running) {
+    if (!m_running) {
+        return;
+    }
+    if (m_tuner.gate().busy()) {
+        takeStopWhileBusy();
+    }
+    if (m_tickPending) {
         return;
     }
     m_tickPending = true;
@@ -258,6 +320,12 @@ void COrvantaDlg::takeCommand(CommandChannel channel) {
     }
 }
 
+void COrvantaDlg::takeStopWhileBusy() {
+    if (m_platform.inbox.takeStop(CommandChannel::SharedSlot)) {
+        requestStop();
+    }
+}
+
 void COrvantaDlg::runCommand(OrvantaCommand command) {
     // One level deeper for as long as the command runs, also when it throws.
     if (++m_commandDepth == 1) {
@@ -271,6 +339,9 @@ void COrvantaDlg::runCommand(OrvantaCommand command) {
     guarded([this, command] {
         switch (command) {
             case kCommandStop:
+                // Whatever waits to play was asked for before this STOP.
+                ++m_stopCount;
+                m_waitingAddress.reset();
                 stopPlaying();
                 break;
             case kCommandPlay:

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FindStationsDlg;
@@ -69,6 +70,15 @@ public:
     // at once, or after a download the window is waiting for; a failing
     // player call ends the operation, not the program.
     void whenIdle(std::function<void()> operation);
+    // Requests to play, from any way in. They run as whenIdle() does, but a
+    // STOP that comes first drops them, and a request for an address
+    // replaces one that still waits (taking its place) instead of queueing
+    // behind it.
+    void requestPlay(std::function<void()> operation);
+    void requestAddress(const QString& address);
+    // STOP, from any way in: drops the play requests that wait, cancels a
+    // playlist download in flight, and stops as soon as that has returned.
+    void requestStop();
 
     // The named operations: the buttons, the tray menu, the remote words and
     // desktop controls all come here.
@@ -187,6 +197,9 @@ private:
     void timerTick();
     void queueTick();
     void takeCommand(CommandChannel channel);
+    // While a download runs, a STOP at the head of the shared queue is
+    // carried out at once; other commands wait at their source.
+    void takeStopWhileBusy();
     void runCommand(OrvantaCommand command);
     void applyStationChange(const StationChange& change);
     void startPlayingPlaylist(const QString& address, const QString& name = QString());
@@ -232,6 +245,9 @@ private:
     QTimer m_standInTimer;
     bool m_tickPending = false;
     int m_commandDepth = 0;
+    // Counts STOPs: a play request made before the latest one has lapsed.
+    unsigned m_stopCount = 0;
+    std::optional<QString> m_waitingAddress;
     bool m_running = true;
     int m_result = 0;
     std::unique_ptr<FindStationsDlg> m_findDlg;

@@ -15,4 +15,8 @@ class CommandInbox {
 public:
     virtual ~CommandInbox() = default;
     virtual std::optional<OrvantaCommand> take(CommandChannel channel) = 0;
+    // Takes the channel's next command only when it is a STOP, which may
+    // be carried out while others wait. False when it is not, or when the
+    // channel cannot tell without taking.
+    virtual bool takeStop(CommandChannel channel) = 0;
 };

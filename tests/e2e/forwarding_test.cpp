@@ -84,11 +84,11 @@ TEST_F(ForwardingTest, ASecondCopyForwardsEachWordAndExitsWithZero) {
         {"STOP", 1}, {"PLAY", 2}, {"NEXT", 3}, {"PREV", 4}};
     for (const auto& [word, code] : words) {
         SCOPED_TRACE(word);
-        slots->command().store(0);
+        slots->commands().clear();
         const Ended ended = run({QString::fromLatin1(word)});
         EXPECT_EQ(ended.status, 0);
         EXPECT_EQ(ended.err, "");
-        EXPECT_EQ(slots->command().load(), code);
+        EXPECT_EQ(slots->commands().front(), code);
     }
 }
 
@@ -103,17 +103,17 @@ TEST_F(ForwardingTest, AnyOtherTailWithoutADisplayPrintsTheInformationAndFails) 
         const Ended ended = run(tail);
         EXPECT_NE(ended.status, 0);
         EXPECT_EQ(ended.err, kInformation);
-        EXPECT_EQ(slots->command().load(), 0);
+        EXPECT_EQ(slots->commands().front(), 0);
     }
 }
 
 TEST_F(ForwardingTest, APendingCommandEndsAWrongWordSilently) {
     ASSERT_TRUE(slots->becomeRunningCopy());
-    slots->command().store(3);
+    slots->commands().post(3);
     const Ended ended = run({QStringLiteral("Play")});
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(ended.err, "");
-    EXPECT_EQ(slots->command().load(), 3);
+    EXPECT_EQ(slots->commands().front(), 3);
 }
 
 TEST_F(ForwardingTest, HelpAndVersionPrintAndExitWithoutTouchingAnyCopy) {
@@ -124,12 +124,12 @@ TEST_F(ForwardingTest, HelpAndVersionPrintAndExitWithoutTouchingAnyCopy) {
     EXPECT_EQ(slots->hWnd().load(), marker) << "--help must not become the running copy";
 
     ASSERT_TRUE(slots->becomeRunningCopy());
-    slots->command().store(0);
+    slots->commands().clear();
     const Ended version = run({QStringLiteral("--version")});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "orvanta " ORVANTA_VERSION "\n");
     EXPECT_EQ(version.err, "");
-    EXPECT_EQ(slots->command().load(), 0);
+    EXPECT_EQ(slots->commands().front(), 0);
 }
 
 TEST_F(ForwardingTest, AMenuStartRunsInTheDataDirectoryAndALaterOneCallsItsWindow) {
@@ -155,10 +155,10 @@ TEST_F(ForwardingTest, AMenuStartRunsInTheDataDirectoryAndALaterOneCallsItsWindo
     EXPECT_EQ(second.err, "");
     // The running copy takes the request to show its window.
     const QDeadlineTimer deadline(60000);
-    while (slots->command().load() != 0 && !deadline.hasExpired()) {
+    while (slots->commands().front() != 0 && !deadline.hasExpired()) {
         QThread::msleep(20);
     }
-    EXPECT_EQ(slots->command().load(), 0);
+    EXPECT_EQ(slots->commands().front(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
@@ -169,11 +169,11 @@ TEST_F(ForwardingTest, TheNextStartRunsAfterTheRunningCopyWasKilled) {
 
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
     ASSERT_TRUE(first.waitForFinished(30000));
-    slots->command().store(2);  // forwarded to the killed copy, never taken
+    slots->commands().post(2);  // forwarded to the killed copy, never taken
 
     QProcess& next = start({QStringLiteral("NEXT")});
     ASSERT_TRUE(becomesRunningCopy(next)) << next.readAllStandardError().toStdString();
-    EXPECT_EQ(slots->command().load(), 0);
+    EXPECT_EQ(slots->commands().front(), 0);
 }
 
 TEST_F(ForwardingTest, OfTwoCopiesStartedTogetherOneRunsAndTheOtherSaysSo) {

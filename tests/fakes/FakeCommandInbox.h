@@ -20,6 +20,15 @@ public:
         return command;
     }
 
+    bool takeStop(CommandChannel channel) override {
+        std::deque<OrvantaCommand>& queue = m_waiting[channel];
+        if (queue.empty() || queue.front() != kCommandStop) {
+            return false;
+        }
+        queue.pop_front();
+        return true;
+    }
+
     void post(CommandChannel channel, OrvantaCommand command) {
         m_waiting[channel].push_back(command);
     }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 // Serves answers from memory: a URL with a body "downloads" it, any other
@@ -26,6 +27,11 @@ public:
             onDownload(url);
         }
         DownloadResult result;
+        if (cancelled) {
+            result.failure = QStringLiteral("cancelled");
+            result.cancelled = true;
+            return result;
+        }
         result.finalUrl = finalUrls.value(url, url);
         result.head = heads.value(url);
         if (!bodies.contains(url)) {
@@ -47,11 +53,17 @@ public:
         return result;
     }
 
+    void cancel() override { cancelled = true; }
+    void allowDownloads() override { cancelled = false; }
+
     QMap<QString, QByteArray> bodies;
     QMap<QString, ResponseHead> heads;
     QMap<QString, QString> finalUrls;
     QMap<QString, QString> failures;  // the reason of a URL without a body
     QStringList requests;
-    // Runs at every request, before the answer.
+    // Runs at every request, before the answer; on the download's thread.
     std::function<void(const QString& url)> onDownload;
+    // Set by cancel(): the download in flight (onDownload may watch it) and
+    // every later one fail as cancelled.
+    std::atomic<bool> cancelled = false;
 };

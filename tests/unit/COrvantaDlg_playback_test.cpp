@@ -319,6 +319,9 @@ TEST_F(PlaybackWindowTest, PollingGoesOnAfterAFailingTick) {
 // tick, a remote command and a tray action that come meanwhile are carried out
 // only once it has ended.
 TEST_F(PlaybackWindowTest, WhatArrivesDuringADownloadRunsAfterIt) {
+    writeStationsFile({{QStringLiteral("Old"), kOldUrl},
+                       {QStringLiteral("New"), kNewUrl},
+                       {QStringLiteral("Empty"), kEmptyUrl}});
     dlg = &f.init();
     f.player.clearLog();
     std::atomic<bool> arrived = false;
@@ -330,61 +333,138 @@ TEST_F(PlaybackWindowTest, WhatArrivesDuringADownloadRunsAfterIt) {
         // Room for several ticks of the window's timer.
         std::this_thread::sleep_for(200ms);
     };
-    std::size_t takesOnArrival = 0;
+    qsizetype pollsOnArrival = 0;
     QTimer::singleShot(20ms, dlg, [&] {
-        takesOnArrival = f.inbox.takes.size();
-        f.inbox.post(CommandChannel::SharedSlot, kCommandStop);
-        dlg->postCommand(res::ID_STOP);
+        pollsOnArrival = f.player.reads().count(QStringLiteral("playState"));
+        f.inbox.post(CommandChannel::SharedSlot, kCommandNext);
+        dlg->postCommand(res::ID_NEXTSTATION);
         arrived = true;
     });
 
     dlg->playAddress(kNewUrl);
 
     ASSERT_TRUE(arrived);
-    EXPECT_EQ(f.inbox.takes.size(), takesOnArrival) << "no tick ran during the download";
-    EXPECT_EQ(f.inbox.waiting(CommandChannel::SharedSlot), 1u);
+    EXPECT_EQ(f.player.reads().count(QStringLiteral("playState")), pollsOnArrival)
+        << "no tick ran during the download";
+    EXPECT_EQ(f.downloader.requests, QStringList{kNewUrl});
     EXPECT_EQ(f.player.calls(),
               QStringList({QStringLiteral("setUrl http://new.example/2"), QStringLiteral("play")}));
 
+    f.downloader.onDownload = nullptr;
     ASSERT_TRUE(WindowFixture::spinUntil([&] {
-        return f.inbox.waiting(CommandChannel::SharedSlot) == 0 && f.player.calls().size() == 6;
+        return f.inbox.waiting(CommandChannel::SharedSlot) == 0 &&
+               f.downloader.requests.size() == 3;
     }));
-    EXPECT_EQ(f.player.calls(),
-              QStringList({QStringLiteral("setUrl http://new.example/2"), QStringLiteral("play"),
-                           QStringLiteral("stop"), QStringLiteral("close"), QStringLiteral("stop"),
-                           QStringLiteral("close")}));
-    EXPECT_TRUE(dlg->tuner().currentServer().isEmpty());
+    EXPECT_EQ(f.downloader.requests, (QStringList{kNewUrl, kNewUrl, kEmptyUrl}));
 }
 
-// The desktop media controls wait for a download like every other way in: a
-// Stop that came during it must not stop the player before the new station
-// is even handed over.
-TEST_F(PlaybackWindowTest, MediaControlsDuringADownloadWaitForItsEnd) {
-    dlg = &f.init();
-    WindowMediaControl control(*dlg, f.player);
+// Whichever way a STOP comes while a download runs, it cancels the download
+// and the requests that wait behind it, and stops at once: no box, the
+// station name and the servers list as the cancelled request left them.
+struct StopWay {
+    const char* name;
+    std::function<void(WindowFixture&, COrvantaDlg&, WindowMediaControl&)> stop;
+};
+
+void PrintTo(const StopWay& way, std::ostream* os) {
+    *os << way.name;
+}
+
+class StopDuringADownloadTest : public ::testing::TestWithParam<StopWay> {
+protected:
+    WindowFixture f;
+    const QString kOldUrl = QStringLiteral("http://lists.example/old.pls");
+    const QString kNewUrl = QStringLiteral("http://lists.example/new.pls");
+};
+
+TEST_P(StopDuringADownloadTest, CancelsItAndWhatWaitsAndStopsAtOnce) {
+    f.downloader.bodies.insert(kOldUrl, kOldPlaylist);
+    f.downloader.bodies.insert(kNewUrl, kNewPlaylist);
+    writeStationsFile({{QStringLiteral("Old"), kOldUrl}, {QStringLiteral("New"), kNewUrl}});
+    COrvantaDlg& dlg = f.init();
+    dlg.playAddress(kOldUrl);
+    ASSERT_EQ(rows(serversList(dlg)), kOldServers);
+    WindowMediaControl control(dlg, f.player);
     f.player.clearLog();
-    std::atomic<bool> arrived = false;
-    f.downloader.onDownload = [&arrived](const QString&) {
+    f.downloader.requests.clear();
+    f.modal.boxes.clear();
+    f.downloader.onDownload = [this](const QString& url) {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!arrived && std::chrono::steady_clock::now() < deadline) {
+        while (url == kNewUrl && !f.downloader.cancelled &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(5ms);
         }
-        std::this_thread::sleep_for(50ms);
     };
+    QTimer::singleShot(20ms, &dlg, [&] {
+        control.openUri(kOldUrl);
+        control.playSelected();
+        GetParam().stop(f, dlg, control);
+    });
+
+    const auto began = std::chrono::steady_clock::now();
+    dlg.playAddress(kNewUrl);
+    const auto waited = std::chrono::steady_clock::now() - began;
+
+    EXPECT_LT(waited, 4s) << "the download ran to its end";
+    ASSERT_TRUE(WindowFixture::spinUntil([&] { return f.player.calls().size() >= 2; }));
+    WindowFixture::spinUntil([] { return false; }, 200);  // room for anything still waiting
+    EXPECT_EQ(f.player.calls(), QStringList({QStringLiteral("stop"), QStringLiteral("close")}));
+    EXPECT_EQ(f.downloader.requests, QStringList{kNewUrl});
+    EXPECT_TRUE(f.modal.boxes.empty()) << f.modal.boxes.front().text.toStdString();
+    EXPECT_EQ(dlg.tuner().stationName(), QStringLiteral("New"));
+    EXPECT_TRUE(dlg.tuner().servers().isEmpty());
+    EXPECT_EQ(rows(serversList(dlg)), kOldServers);
+    EXPECT_FALSE(dlg.tuner().wanted());
+    EXPECT_TRUE(dlg.tuner().currentServer().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysIn, StopDuringADownloadTest,
+    ::testing::Values(StopWay{"MediaControls", [](WindowFixture&, COrvantaDlg&,
+                                                  WindowMediaControl& c) { c.stop(); }},
+                      StopWay{"TrayMenu", [](WindowFixture&, COrvantaDlg& d,
+                                             WindowMediaControl&) { d.postCommand(res::ID_STOP); }},
+                      StopWay{"SharedQueue",
+                              [](WindowFixture& f, COrvantaDlg&, WindowMediaControl&) {
+                                  f.inbox.post(CommandChannel::SharedSlot, kCommandStop);
+                              }}),
+    CaseName());
+
+// Thousands of address requests that come during a download leave one, the
+// newest, in the place of the first; PLAY requests never merge.
+TEST_F(PlaybackWindowTest, WaitingAddressRequestsCoalescePlayRequestsDoNot) {
+    writeStationsFile({{QStringLiteral("Old"), kOldUrl}});
+    dlg = &f.init();
+    f.modal.boxes.clear();
+    WindowMediaControl control(*dlg, f.player);
+    std::atomic<bool> released = false;
+    f.downloader.onDownload = [&](const QString& url) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (url == kNewUrl && !released && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+    };
+    QStringList addresses;
+    for (int i = 0; i < 2000; ++i) {
+        addresses.append(QStringLiteral("http://lists.example/%1.pls").arg(i));
+    }
+    f.downloader.bodies.insert(addresses.back(), kNewPlaylist);
     QTimer::singleShot(20ms, dlg, [&] {
-        control.stop();
-        arrived = true;
+        for (int i = 0; i < addresses.size(); ++i) {
+            control.openUri(addresses.at(i));
+            if (i == 0 || i == 1000) {
+                control.playSelected();
+            }
+        }
+        released = true;
     });
 
     dlg->playAddress(kNewUrl);
 
-    ASSERT_TRUE(arrived);
-    EXPECT_EQ(f.player.calls(),
-              QStringList({QStringLiteral("setUrl http://new.example/2"), QStringLiteral("play")}));
-    ASSERT_TRUE(WindowFixture::spinUntil([&] { return f.player.calls().size() == 4; }));
-    EXPECT_EQ(f.player.calls(),
-              QStringList({QStringLiteral("setUrl http://new.example/2"), QStringLiteral("play"),
-                           QStringLiteral("stop"), QStringLiteral("close")}));
+    ASSERT_TRUE(WindowFixture::spinUntil([&] { return f.downloader.requests.size() >= 4; }));
+    WindowFixture::spinUntil([] { return false; }, 200);
+    EXPECT_EQ(f.downloader.requests, (QStringList{kNewUrl, addresses.back(), kOldUrl, kOldUrl}));
+    EXPECT_TRUE(f.modal.boxes.empty());
 }
 
 // Closing the window or pressing Escape during a download ends the window

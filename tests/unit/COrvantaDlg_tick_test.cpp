@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -119,6 +123,46 @@ TEST_F(WindowTickTest, CommandsNestInsideBoxesDownToFour) {
     EXPECT_EQ(f.modal.maxDepth, 4);
     EXPECT_EQ(waitingAtDepth[4], 1u) << "the fifth command stays untaken inside the fourth box";
     EXPECT_EQ(f.downloader.requests.size(), f.modal.boxes.size());
+}
+
+// A second command arrives while the first one's download runs; both
+// playlists are missing, so each opens a box, the second inside the first.
+// Inside the top box the timer still polls and a STOP is still carried out.
+TEST_F(WindowTickTest, TicksGoOnInsideBoxesOfCommandsWhoseDownloadsOverlapped) {
+    f.init();
+    // Room for the second command to arrive and for ticks to come meanwhile.
+    f.downloader.onDownload = [](const QString&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    QTimer::singleShot(std::chrono::milliseconds(50),
+                       [this] { f.inbox.post(CommandChannel::SharedSlot, kCommandNext); });
+    int pollsInsideTopBox = 0;
+    QStringList callsInsideTopBox;
+    f.modal.answerNext([&](QDialog*) {
+        WindowFixture::spinUntil([&] { return f.modal.boxes.size() == 2 && f.modal.depth == 1; },
+                                 10000);
+        return IDOK;
+    });
+    f.modal.answerNext([&](QDialog*) {
+        f.player.clearLog();
+        const int before = polls();
+        f.inbox.post(CommandChannel::SharedSlot, kCommandStop);
+        WindowFixture::spinUntil([&] {
+            return polls() >= before + 5 && f.player.calls().contains(QStringLiteral("stop"));
+        });
+        pollsInsideTopBox = polls() - before;
+        callsInsideTopBox = f.player.calls();
+        return IDOK;
+    });
+
+    f.inbox.post(CommandChannel::SharedSlot, kCommandPlay);  // station Two
+    ASSERT_TRUE(WindowFixture::spinUntil([&] { return f.modal.boxes.size() == 2; }));
+    ASSERT_TRUE(WindowFixture::spinUntil([&] { return f.modal.depth == 0; }, 10000));
+
+    EXPECT_EQ(f.downloader.requests, (QStringList{kTwo, kThree}));
+    EXPECT_EQ(f.modal.maxDepth, 2);
+    EXPECT_GE(pollsInsideTopBox, 5);
+    EXPECT_EQ(callsInsideTopBox, (QStringList{QStringLiteral("stop"), QStringLiteral("close")}));
 }
 
 TEST_F(WindowTickTest, SuspendClearsAndClosesTheDisplayResumeReopensIt) {

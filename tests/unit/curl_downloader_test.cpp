@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -223,6 +229,32 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     CaseName());
 
+// A cancel ends a download that waits for data long before its own bounds,
+// and every later one until downloads are allowed again.
+TEST(CurlDownloaderFetch, ACancelEndsTheDownloadAndThoseAfterItUntilAllowed) {
+    const SilentListener silent;
+    Routes routes;
+    CurlDownloader downloader{5000ms, 60'000ms};
+    const QString waiting = QStringLiteral("http://127.0.0.1:%1/s").arg(silent.port());
+
+    auto pending = std::async(std::launch::async, [&] {
+        return downloader.fetch(waiting, QStringLiteral("download.out"), {});
+    });
+    std::this_thread::sleep_for(300ms);
+    const auto began = std::chrono::steady_clock::now();
+    downloader.cancel();
+    ASSERT_EQ(pending.wait_for(5s), std::future_status::ready);
+    const DownloadResult cancelled = pending.get();
+    EXPECT_EQ(cancelled.outcome, DownloadResult::Outcome::Failed);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
+
+    EXPECT_FALSE(downloader.download(routes.server.url("/list.pls"), QStringLiteral("a.out")));
+    EXPECT_EQ(routes.server.connections(), 0);
+    downloader.allowDownloads();
+    EXPECT_TRUE(downloader.download(routes.server.url("/list.pls"), QStringLiteral("a.out")));
+}
+
 TEST(CurlDownloaderFetch, AServerThatSendsNothingFailsAfterTheStallTime) {
     const SilentListener silent;
     CurlDownloader downloader{5000ms, 60'000ms, CurlDownloader::kMaxBytes, 1s};
@@ -316,5 +348,72 @@ TEST(CurlDownloaderLibrary, ALibraryThatCannotBeLoadedFailsEveryDownloadWithTheR
         downloader.download(routes.server.url("/list.pls"), QStringLiteral("download.out")));
     EXPECT_EQ(routes.server.connections(), 0);
 }
+
+// A local address that is not a regular file: a pipe would hold open() until
+// a writer came, a device would never end.
+struct LocalCase {
+    const char* name;
+    std::function<QString()> makePath;  // empty: nothing to make, the path is taken as is
+    bool regular;
+};
+
+void PrintTo(const LocalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CurlDownloaderLocalTest : public ::testing::TestWithParam<LocalCase> {};
+
+TEST_P(CurlDownloaderLocalTest, OnlyARegularFileIsRead) {
+    const QString path = GetParam().makePath();
+    ASSERT_FALSE(path.isEmpty());
+    const QString url = QUrl::fromLocalFile(path).toString();
+    CurlDownloader downloader{5000ms, 3000ms};
+
+    auto pending = std::async(std::launch::async, [&] {
+        return downloader.fetch(url, QStringLiteral("download.out"), {});
+    });
+    if (pending.wait_for(10s) != std::future_status::ready) {
+        // Let a download stuck in open() go, so the test ends.
+        ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+        pending.wait();
+        FAIL() << "the download waited for the other end of " << path.toStdString();
+    }
+    const DownloadResult result = pending.get();
+
+    if (GetParam().regular) {
+        EXPECT_EQ(result.outcome, DownloadResult::Outcome::Complete)
+            << result.failure.toStdString();
+        EXPECT_EQ(readFile(QStringLiteral("download.out")), kPlaylist);
+        EXPECT_EQ(result.finalUrl, url) << "relative entries resolve against the file's address";
+    } else {
+        EXPECT_EQ(result.outcome, DownloadResult::Outcome::Failed);
+        EXPECT_EQ(result.failure, path + QStringLiteral(" is not a regular file."));
+    }
+}
+
+QString inCurrent(const char* name) {
+    return QDir::current().absoluteFilePath(QString::fromLatin1(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CurlDownloaderLocalTest,
+    ::testing::Values(LocalCase{"RegularFile",
+                                [] {
+                                    localFileUrl(QStringLiteral("local.pls"), kPlaylist);
+                                    return inCurrent("local.pls");
+                                },
+                                true},
+                      LocalCase{"Fifo",
+                                [] {
+                                    const QString path = inCurrent("station.fifo");
+                                    QFile::remove(path);
+                                    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0
+                                               ? path
+                                               : QString();
+                                },
+                                false},
+                      LocalCase{"Directory", [] { return QDir::currentPath(); }, false},
+                      LocalCase{"Device", [] { return QStringLiteral("/dev/zero"); }, false}),
+    CaseName());
 
 }  // namespace

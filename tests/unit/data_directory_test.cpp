@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <functional>
+
 namespace {
 
 TEST(DataDirectoryPath, FollowsTheBaseDirectoryRules) {
@@ -79,6 +83,107 @@ TEST_F(EnterDataDirectoryTest, APlaceThatCannotBeADirectoryIsReported) {
     EXPECT_EQ(QDir::currentPath(), previous);
 
     EXPECT_FALSE(enterDataDirectory(QString(), &error));
+}
+
+// Where a menu start keeps its files must be ours alone: a link into another
+// user's directory or a directory others can write to would hand them our
+// stations list or give us theirs.
+struct PlaceCase {
+    const char* name;
+    bool needsAnotherUser;
+    // Makes the place under root; returns the data directory's path.
+    std::function<QString(const QString& root)> make;
+    bool entered;
+    bool refused;
+    mode_t mode;  // of the directory entered or refused, afterwards
+};
+
+constexpr uid_t kNobody = 65534;
+
+QString makeDirectory(const QString& path, mode_t mode, uid_t owner = ::geteuid()) {
+    const QByteArray name = QFile::encodeName(path);
+    if (!QDir().mkpath(path) || ::chmod(name.constData(), mode) != 0 ||
+        ::chown(name.constData(), owner, static_cast<gid_t>(-1)) != 0) {
+        return {};
+    }
+    return path;
+}
+
+QString makeLink(const QString& root, const QString& target) {
+    const QString link = root + QStringLiteral("/orvanta");
+    return !target.isEmpty() && QFile::link(target, link) ? link : QString();
+}
+
+QString targetOf(const QString& root) {
+    return root + QStringLiteral("/target");
+}
+
+const PlaceCase kPlaces[] = {
+    {"Absent", false, [](const QString& r) { return r + QStringLiteral("/share/orvanta"); }, true,
+     false, 0700},
+    {"OursAndPrivate", false,
+     [](const QString& r) { return makeDirectory(r + QStringLiteral("/orvanta"), 0750); }, true,
+     false, 0750},
+    {"OursAndWorldWritable", false,
+     [](const QString& r) { return makeDirectory(r + QStringLiteral("/orvanta"), 0777); }, true,
+     false, 0700},
+    {"OursAndGroupWritable", false,
+     [](const QString& r) { return makeDirectory(r + QStringLiteral("/orvanta"), 0770); }, true,
+     false, 0700},
+    {"LinkToOursAndPrivate", false,
+     [](const QString& r) { return makeLink(r, makeDirectory(targetOf(r), 0700)); }, true, false,
+     0700},
+    {"LinkToOursAndWritable", false,
+     [](const QString& r) { return makeLink(r, makeDirectory(targetOf(r), 0777)); }, false, true,
+     0777},
+    {"LinkToNothing", false, [](const QString& r) { return makeLink(r, targetOf(r)); }, false, true,
+     0},
+    {"AnotherUsersDirectory", true,
+     [](const QString& r) { return makeDirectory(r + QStringLiteral("/orvanta"), 0700, kNobody); },
+     false, true, 0700},
+    {"AnotherUsersWritableDirectory", true,
+     [](const QString& r) { return makeDirectory(r + QStringLiteral("/orvanta"), 0777, kNobody); },
+     false, true, 0777},
+    {"LinkToAnotherUsersDirectory", true,
+     [](const QString& r) { return makeLink(r, makeDirectory(targetOf(r), 0755, kNobody)); }, false,
+     true, 0755},
+};
+
+TEST_F(EnterDataDirectoryTest, OnlyAPlaceOfOursThatNoOneElseCanWriteIsEntered) {
+    for (const PlaceCase& c : kPlaces) {
+        SCOPED_TRACE(c.name);
+        if (c.needsAnotherUser && ::geteuid() != 0) {
+            continue;  // only root can give a directory to another user
+        }
+        QTemporaryDir caseRoot(root.filePath(QStringLiteral("case")));
+        ASSERT_TRUE(caseRoot.isValid());
+        const QString path = c.make(caseRoot.path());
+        ASSERT_FALSE(path.isEmpty());
+        if (c.needsAnotherUser) {
+            // Their stations, which must never become ours.
+            ASSERT_TRUE(QDir::setCurrent(path));
+            ASSERT_TRUE(saveFileAtomically(QStringLiteral("Stations.settings"), "Theirs\r\nx\r\n"));
+            ASSERT_TRUE(QDir::setCurrent(previous));
+        }
+
+        QString error;
+        bool refused = !c.refused;
+        EXPECT_EQ(enterDataDirectory(path, &error, &refused), c.entered) << error.toStdString();
+
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(error.isEmpty(), c.entered) << error.toStdString();
+        struct stat status {};
+        if (c.mode != 0) {
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, c.mode);
+        }
+        if (c.entered) {
+            EXPECT_EQ(QDir::currentPath(), QFileInfo(path).canonicalFilePath());
+        } else {
+            EXPECT_EQ(QDir::currentPath(), previous);
+        }
+        QDir::setCurrent(previous);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -89,10 +92,10 @@ protected:
         argv.push_back(nullptr);
         int argc = static_cast<int>(arguments.size());
         COrvantaApp app(modal, executable, [this] { return display; });
-        return app.InitInstance(argc, argv.data(), [this](std::atomic<std::int32_t>* command) {
+        return app.InitInstance(argc, argv.data(), [this](CommandQueue* command) {
             ++runs;
             commandSeen = command;
-            commandAtStart = command->load();
+            commandAtStart = command->front();
             directoryAtRun = QDir::currentPath();
             return 42;
         });
@@ -103,13 +106,13 @@ protected:
     FakeModalHost modal;
     bool display = true;
     int runs = 0;
-    std::atomic<std::int32_t>* commandSeen = nullptr;
+    CommandQueue* commandSeen = nullptr;
     std::int32_t commandAtStart = -1;
     QString directoryAtRun;
 };
 
 TEST_F(OrvantaAppTest, TheFirstCopyRunsWithTheSharedCommandSlotAndIgnoresItsWord) {
-    slots->command().store(3);  // left by a forwarding copy of a copy that died
+    slots->commands().post(3);  // left by a forwarding copy of a copy that died
 
     EXPECT_EQ(start({"STOP"}), 42);
     EXPECT_EQ(runs, 1);
@@ -126,13 +129,69 @@ TEST_F(OrvantaAppTest, ASecondCopyForwardsEachWordAndEndsAtOnce) {
         {"STOP", 1}, {"PLAY", 2}, {"NEXT", 3}, {"PREV", 4}};
     for (const auto& [word, code] : words) {
         SCOPED_TRACE(word);
-        slots->command().store(0);
+        slots->commands().clear();
         EXPECT_EQ(start({word}), 0);
-        EXPECT_EQ(slots->command().load(), code);
+        EXPECT_EQ(slots->commands().front(), code);
     }
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(modal.boxes.empty());
     EXPECT_EQ(slots->hWnd().load(), ::getpid());
+}
+
+// Starts in quick succession each hand over their word; none overwrites
+// another before the running copy has taken it.
+TEST_F(OrvantaAppTest, StartsInARowQueueTheirCommandsInOrder) {
+    ASSERT_TRUE(slots->becomeRunningCopy());
+    for (const char* word : {"NEXT", "NEXT", "PREV", "NEXT", "STOP"}) {
+        EXPECT_EQ(start({word}), 0) << word;
+    }
+    EXPECT_EQ(slots->commands().waiting(),
+              (std::vector<std::int32_t>{kCommandNext, kCommandNext, kCommandPrev, kCommandNext,
+                                         kCommandStop}));
+    EXPECT_TRUE(modal.boxes.empty());
+}
+
+// A start that finds the queue full waits a while for the running copy to
+// take one; when it does not, the start fails and says why.
+TEST_F(OrvantaAppTest, AFullQueueWaitsThenFailsWithAReason) {
+    struct Case {
+        const char* name;
+        bool takesOne;
+        int status;
+    };
+    for (const Case& c : {Case{"NothingTaken", false, 1}, Case{"OneTakenMeanwhile", true, 0}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(slots->becomeRunningCopy());
+        slots->commands().clear();
+        for (std::size_t i = 0; i < CommandQueue::kCapacity; ++i) {
+            ASSERT_TRUE(slots->commands().post(kCommandNext));
+        }
+        std::thread taker([&] {
+            if (c.takesOne) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                slots->commands().take();
+            }
+        });
+        ::testing::internal::CaptureStderr();
+        const auto began = std::chrono::steady_clock::now();
+        const int status = start({"STOP"});
+        const auto waited = std::chrono::steady_clock::now() - began;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        taker.join();
+
+        EXPECT_EQ(status, c.status);
+        const std::vector<std::int32_t> waiting = slots->commands().waiting();
+        ASSERT_EQ(waiting.size(), CommandQueue::kCapacity);
+        EXPECT_EQ(waiting.back() == kCommandStop, c.takesOne);
+        if (c.takesOne) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_GE(waited, COrvantaApp::kQueueWait);
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find("STOP"), std::string::npos) << err;
+        }
+        EXPECT_TRUE(modal.boxes.empty());
+    }
 }
 
 TEST_F(OrvantaAppTest, AnyOtherTailShowsTheInformationBoxAndForwardsNothing) {
@@ -143,7 +202,7 @@ TEST_F(OrvantaAppTest, AnyOtherTailShowsTheInformationBoxAndForwardsNothing) {
         SCOPED_TRACE(tail.empty() ? "(none)" : tail.front());
         modal.boxes.clear();
         EXPECT_EQ(start(tail), 1);
-        EXPECT_EQ(slots->command().load(), 0);
+        EXPECT_EQ(slots->commands().front(), 0);
         ASSERT_EQ(modal.boxes.size(), 1u);
         EXPECT_EQ(modal.boxes[0].caption, QStringLiteral("Information"));
         EXPECT_EQ(modal.boxes[0].text, kInformation);
@@ -152,13 +211,13 @@ TEST_F(OrvantaAppTest, AnyOtherTailShowsTheInformationBoxAndForwardsNothing) {
     EXPECT_EQ(runs, 0);
 }
 
-TEST_F(OrvantaAppTest, APendingCommandEndsAWrongWordSilentlyAndALaterWordWins) {
+TEST_F(OrvantaAppTest, APendingCommandEndsAWrongWordSilentlyAndALaterWordQueuesBehindIt) {
     ASSERT_TRUE(slots->becomeRunningCopy());
-    slots->command().store(4);
+    slots->commands().post(4);
     EXPECT_EQ(start({"play"}), 0);
-    EXPECT_EQ(slots->command().load(), 4);
+    EXPECT_EQ(slots->commands().waiting(), std::vector<std::int32_t>{4});
     EXPECT_EQ(start({"STOP"}), 0);
-    EXPECT_EQ(slots->command().load(), 1);
+    EXPECT_EQ(slots->commands().waiting(), (std::vector<std::int32_t>{4, 1}));
     EXPECT_TRUE(modal.boxes.empty());
 }
 
@@ -199,7 +258,7 @@ TEST_F(OrvantaAppTest, UnusableSlotsEndTheProgramWithAReason) {
 
 TEST_F(OrvantaAppTest, HelpAndVersionPrintAndEndWithoutTouchingTheRunningCopy) {
     ASSERT_TRUE(slots->becomeRunningCopy());
-    slots->command().store(kCommandNext);
+    slots->commands().post(kCommandNext);
     for (const char* option : {"--help", "--version"}) {
         SCOPED_TRACE(option);
         ::testing::internal::CaptureStdout();
@@ -209,7 +268,7 @@ TEST_F(OrvantaAppTest, HelpAndVersionPrintAndEndWithoutTouchingTheRunningCopy) {
             out.find(option == std::string("--help") ? "--from-menu" : "orvanta " ORVANTA_VERSION),
             std::string::npos)
             << out;
-        EXPECT_EQ(slots->command().load(), kCommandNext);
+        EXPECT_EQ(slots->commands().front(), kCommandNext);
     }
     EXPECT_TRUE(modal.boxes.empty());
     EXPECT_EQ(runs, 0);
@@ -258,20 +317,40 @@ TEST_F(FromMenuTest, TheFirstCopyRunsInTheDataDirectoryWithDefaultFiles) {
 TEST_F(FromMenuTest, WhileACopyRunsItsWindowIsAskedToComeToTheFront) {
     ASSERT_TRUE(slots->becomeRunningCopy());
     EXPECT_EQ(start({"--from-menu"}), 0);
-    EXPECT_EQ(slots->command().load(), kCommandShow);
+    EXPECT_EQ(slots->commands().front(), kCommandShow);
     EXPECT_TRUE(modal.boxes.empty());
 
     // A command still waiting is kept.
-    slots->command().store(kCommandStop);
+    slots->commands().clear();
+    slots->commands().post(kCommandStop);
     EXPECT_EQ(start({"--from-menu"}), 0);
-    EXPECT_EQ(slots->command().load(), kCommandStop);
+    EXPECT_EQ(slots->commands().front(), kCommandStop);
     EXPECT_EQ(runs, 0);
+}
+
+// A data directory that is not ours alone stops the start with a box saying
+// why; nothing runs in it, and no file is made there.
+TEST_F(FromMenuTest, AnUnsafeDataDirectoryIsRefusedWithABox) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    ASSERT_TRUE(QFile::setPermissions(elsewhere.path(), QFileDevice::Permissions(0x7777)));
+    const QString link = QDir(dataHome.path()).filePath(QStringLiteral("orvanta"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), link));
+
+    EXPECT_EQ(start({"--from-menu"}), 1);
+
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(QDir::currentPath(), previousDirectory);
+    ASSERT_EQ(modal.boxes.size(), 1u);
+    EXPECT_EQ(modal.boxes[0].caption, QStringLiteral("Error!"));
+    EXPECT_TRUE(modal.boxes[0].text.contains(link)) << modal.boxes[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("Stations.settings"))));
 }
 
 TEST_F(FromMenuTest, OnlyAsTheOnlyArgument) {
     ASSERT_TRUE(slots->becomeRunningCopy());
     EXPECT_EQ(start({"--from-menu", "PLAY"}), 1);
-    EXPECT_EQ(slots->command().load(), kCommandNone);
+    EXPECT_EQ(slots->commands().front(), kCommandNone);
     ASSERT_EQ(modal.boxes.size(), 1u);
     EXPECT_EQ(modal.boxes[0].caption, QStringLiteral("Information"));
     EXPECT_EQ(QDir::currentPath(), previousDirectory);

@@ -78,4 +78,34 @@ TEST(ReentryGateTest, WorkAskedForByDeferredWorkKeepsItsPlaceInTheQueue) {
     EXPECT_EQ(log, (std::vector<std::string>{"tick", "tick ends", "quit", "command of the tick"}));
 }
 
+// Deferred work that shows a box does not hold back what waits behind it,
+// nor what arrives while the box is open, even when a second operation came
+// and went inside the box.
+TEST(ReentryGateTest, WorkBehindDeferredWorkThatShowsABoxRunsInsideTheBox) {
+    ReentryGate gate;
+    std::vector<std::string> log;
+    const auto showBox = [&](const std::string& name) {
+        log.push_back(name + " box opens");
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+        }
+        log.push_back(name + " box closes");
+    };
+    {
+        const ReentryGate::Scope busy = gate.enter();
+        gate.runWhenIdle([&] {
+            {
+                // A second download, with work arriving while it runs.
+                const ReentryGate::Scope again = gate.enter();
+                gate.runWhenIdle([&] { log.push_back("tick"); });
+            }
+            showBox("first");
+        });
+        gate.runWhenIdle([&] { showBox("second"); });
+    }
+    drainEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"first box opens", "second box opens", "tick",
+                                             "second box closes", "first box closes"}));
+}
+
 }  // namespace

@@ -1,9 +1,15 @@
 #include "app/RemoteCommandInbox.h"
 
+#include "app/SharedSlots.h"
+
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 
-#include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -13,16 +19,23 @@ void writeCommandFile(const QByteArray& bytes) {
     file.write(bytes);
 }
 
-TEST(RemoteCommandInbox, TakesTheSlotOnceAndClearsIt) {
-    std::atomic<std::int32_t> slot{kCommandNext};
-    RemoteCommandInbox inbox(&slot);
+TEST(RemoteCommandInbox, TakesTheQueuedCommandsOneAtATimeInOrder) {
+    const std::string executable = QDir::currentPath().toStdString() + "/exe-inbox";
+    ASSERT_EQ(::close(::creat(executable.c_str(), 0700)), 0);
+    SharedSlots::Opened opened = SharedSlots::open(std::getenv("XDG_RUNTIME_DIR"), executable);
+    ASSERT_TRUE(opened.slots) << opened.error;
+    CommandQueue& queue = opened.slots->commands();
+    ASSERT_TRUE(queue.post(kCommandNext));
+    ASSERT_TRUE(queue.post(kCommandStop));
+    RemoteCommandInbox inbox(&queue);
     EXPECT_EQ(inbox.take(CommandChannel::SharedSlot), kCommandNext);
-    EXPECT_EQ(slot.load(), kCommandNone);
+    EXPECT_EQ(queue.waiting(), std::vector<std::int32_t>{kCommandStop});
+    EXPECT_EQ(inbox.take(CommandChannel::SharedSlot), kCommandStop);
     EXPECT_EQ(inbox.take(CommandChannel::SharedSlot), std::nullopt);
     EXPECT_EQ(inbox.take(CommandChannel::CommandFile), std::nullopt);
 
-    RemoteCommandInbox withoutSlot(nullptr);
-    EXPECT_EQ(withoutSlot.take(CommandChannel::SharedSlot), std::nullopt);
+    RemoteCommandInbox withoutQueue(nullptr);
+    EXPECT_EQ(withoutQueue.take(CommandChannel::SharedSlot), std::nullopt);
 }
 
 TEST(RemoteCommandInbox, CommandFileWordsAreExactAndTheFileIsTaken) {

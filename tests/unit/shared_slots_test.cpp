@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -80,8 +82,8 @@ TEST_F(SharedSlotsTest, IsAPrivateFileKeyedByTheExecutablesRealPath) {
     SharedSlots::Opened throughLink = SharedSlots::open(runtimeDir, link);
     ASSERT_TRUE(throughLink.slots) << throughLink.error;
 
-    slots->command().store(3);
-    EXPECT_EQ(throughLink.slots->command().load(), 3);
+    slots->commands().post(3);
+    EXPECT_EQ(throughLink.slots->commands().front(), 3);
 
     struct stat st {};
     ASSERT_EQ(::lstat(slotsPath().c_str(), &st), 0);
@@ -91,31 +93,63 @@ TEST_F(SharedSlotsTest, IsAPrivateFileKeyedByTheExecutablesRealPath) {
     EXPECT_NE(SharedSlots::fileName("/a/orvanta"), SharedSlots::fileName("/b/orvanta"));
 }
 
+// Commands handed over by several starts wait in order, up to the capacity,
+// and are taken one at a time by whoever runs.
+TEST_F(SharedSlotsTest, CommandsQueueInOrderUpToTheCapacity) {
+    auto running = open();
+    auto forwarding = open();
+    for (std::int32_t i = 1; i <= static_cast<std::int32_t>(CommandQueue::kCapacity); ++i) {
+        EXPECT_TRUE(forwarding->commands().post(i)) << i;
+    }
+    EXPECT_FALSE(forwarding->commands().post(99)) << "a full queue takes nothing more";
+    EXPECT_EQ(running->commands().waiting().size(), CommandQueue::kCapacity);
+
+    EXPECT_EQ(running->commands().take(), 1);
+    EXPECT_TRUE(forwarding->commands().post(17));
+    std::vector<std::int32_t> taken;
+    while (const std::int32_t command = running->commands().take()) {
+        taken.push_back(command);
+    }
+    std::vector<std::int32_t> expected;
+    for (std::int32_t i = 2; i <= 17; ++i) {
+        expected.push_back(i);
+    }
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(running->commands().take(), 0);
+}
+
+// A copy of another layout keeps its words in a file of another name.
+TEST_F(SharedSlotsTest, TheFileNameCarriesTheLayoutVersion) {
+    const std::string name = SharedSlots::fileName("/usr/bin/orvanta");
+    EXPECT_EQ(name.rfind("orvanta-" + std::to_string(SharedSlots::kLayoutVersion) + "-", 0), 0u)
+        << name;
+}
+
 TEST_F(SharedSlotsTest, StartFromZeroOnlyWhenNoProcessHasThemOpen) {
     {
         auto first = open();
         first->hWnd().store(7);
-        first->command().store(2);
+        first->commands().post(2);
         auto second = open();
         EXPECT_EQ(second->hWnd().load(), 7);
-        EXPECT_EQ(second->command().load(), 2);
+        EXPECT_EQ(second->commands().front(), 2);
     }
     auto afresh = open();
     EXPECT_EQ(afresh->hWnd().load(), 0);
-    EXPECT_EQ(afresh->command().load(), 0);
+    EXPECT_EQ(afresh->commands().front(), 0);
 }
 
 TEST_F(SharedSlotsTest, ANewRunningCopyReplacesTheMarkerAndClearsACommandLeftBehind) {
     // A forwarding copy keeps the slots alive after the copy it wrote to has gone.
     auto forwarding = open();
     forwarding->hWnd().store(424242);
-    forwarding->command().store(3);
+    forwarding->commands().post(3);
 
     auto running = open();
     ASSERT_TRUE(running->becomeRunningCopy());
     EXPECT_TRUE(running->isRunningCopy());
     EXPECT_EQ(forwarding->hWnd().load(), ::getpid());
-    EXPECT_EQ(forwarding->command().load(), 0);
+    EXPECT_EQ(forwarding->commands().front(), 0);
     EXPECT_FALSE(forwarding->becomeRunningCopy());
 
     running.reset();
@@ -205,7 +239,7 @@ TEST_F(SharedSlotsTest, TheRoleIsReleasedWhenTheRunningCopyIsKilled) {
     auto slots = open();
     EXPECT_FALSE(slots->becomeRunningCopy());
     EXPECT_EQ(slots->hWnd().load(), child);
-    slots->command().store(2);  // forwarded, never taken
+    slots->commands().post(2);  // forwarded, never taken
 
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     const int status = exitStatusOf(child);
@@ -215,7 +249,7 @@ TEST_F(SharedSlotsTest, TheRoleIsReleasedWhenTheRunningCopyIsKilled) {
     EXPECT_EQ(slots->hWnd().load(), child);  // nothing could clear it
     ASSERT_TRUE(slots->becomeRunningCopy());
     EXPECT_EQ(slots->hWnd().load(), ::getpid());
-    EXPECT_EQ(slots->command().load(), 0);
+    EXPECT_EQ(slots->commands().front(), 0);
 }
 
 }  // namespace
