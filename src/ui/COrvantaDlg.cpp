@@ -226,18 +226,18 @@ void COrvantaDlg::requestPlay(std::function<void()> operation) {
     });
 }
 
-void COrvantaDlg::requestAddress(const QString& address) {
+void COrvantaDlg::requestAddress(const QString& address, const QString& name) {
     if (address.isEmpty()) {
         return;
     }
     if (m_waitingAddress) {
-        *m_waitingAddress = address;
+        *m_waitingAddress = {address, name};
         return;
     }
-    m_waitingAddress = address;
+    m_waitingAddress = {address, name};
     requestPlay([this] {
-        if (const std::optional<QString> next = std::exchange(m_waitingAddress, std::nullopt)) {
-            playAddress(*next);
+        if (const auto next = std::exchange(m_waitingAddress, std::nullopt)) {
+            playAddress(next->first, next->second);
         }
     });
 }

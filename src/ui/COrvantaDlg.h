@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class FindStationsDlg;
@@ -75,7 +76,7 @@ public:
     // replaces one that still waits (taking its place) instead of queueing
     // behind it.
     void requestPlay(std::function<void()> operation);
-    void requestAddress(const QString& address);
+    void requestAddress(const QString& address, const QString& name = QString());
     // STOP, from any way in: drops the play requests that wait, cancels a
     // playlist download in flight, and stops as soon as that has returned.
     void requestStop();
@@ -247,7 +248,7 @@ private:
     int m_commandDepth = 0;
     // Counts STOPs: a play request made before the latest one has lapsed.
     unsigned m_stopCount = 0;
-    std::optional<QString> m_waitingAddress;
+    std::optional<std::pair<QString, QString>> m_waitingAddress;  // address, name
     bool m_running = true;
     int m_result = 0;
     std::unique_ptr<FindStationsDlg> m_findDlg;

@@ -64,7 +64,7 @@ void COrvantaDlg::countClick(const DirectoryStation& station) {
 
 void COrvantaDlg::playFoundStation(const DirectoryStation& station) {
     countClick(station);
-    playAddress(station.address, station.name);
+    requestAddress(station.address, station.name);
 }
 
 void COrvantaDlg::addFoundStation(const DirectoryStation& station) {
