@@ -20,12 +20,18 @@ WindowMediaControl::~WindowMediaControl() {
 MediaState WindowMediaControl::mediaState() const {
     MediaState state;
     const Tuner& tuner = m_window.tuner();
-    state.wantedPlaying = tuner.wanted();
+    state.wantedPlaying = tuner.active();
+    state.volume = m_volume;
+    // A request that failed leaves no track behind, and Play starts the
+    // selected station again.
+    if (!state.wantedPlaying &&
+        (tuner.wanted() || tuner.status().kind == TunerStatus::Kind::GaveUp)) {
+        return state;
+    }
     state.stationName = tuner.stationName();
     state.url = tuner.currentServer();
     state.artist = m_window.poller().lastArtist();
     state.title = m_window.poller().lastTitle();
-    state.volume = m_volume;
     return state;
 }
 

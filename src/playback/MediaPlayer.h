@@ -67,4 +67,6 @@ public:
     virtual std::unique_ptr<MediaItem> currentMedia() = 0;
     // 0 to 100; larger values are clamped. Throws PlayerError.
     virtual void setVolume(int volume) = 0;
+    // Why the current source failed, in the player's words; empty when it did not.
+    virtual QString lastError() const { return {}; }
 };

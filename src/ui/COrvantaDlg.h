@@ -10,6 +10,7 @@
 #include "ui/CommandInbox.h"
 #include "ui/ListBox.h"
 #include "ui/Platform.h"
+#include "ui/WindowKeys.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -17,11 +18,13 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 // The program's one main window: a view that moves values between its
@@ -71,6 +74,9 @@ public:
     void playAddress(const QString& address);
     void showWindow();
     void quit();
+    // A second line under the tooltip's first, such as "Sleep in 5 min";
+    // empty for none.
+    void setTooltipSecondLine(const QString& text);
 
     void OnTimer(unsigned nIDEvent);
     void OnSysCommand(unsigned nID);
@@ -135,6 +141,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // StatusOutput, for the poller.
@@ -142,11 +150,13 @@ private:
     void setConnectionText(const QString& text) override;
     void setNowPlayingText(const QString& text) override;
     void setTooltipText(const QString& text) override;
+
     void showBalloon(const QString& text, const QString& title, unsigned icon,
                      unsigned timeoutSeconds) override;
     // TunerEvents, for the tuner.
     void serversChanged() override;
     void playlistFailed(const QString& reason) override;
+    void gaveUp(int server, const QString& reason) override;
 
     void DoDataExchange();
     void timerTick();
@@ -160,7 +170,15 @@ private:
     // the program carries on.
     void guarded(const std::function<void()>& fn);
     void createTrayIcon();
+    std::unique_ptr<QMenu> trayMenu(int id);
+    // The row of the station playing or being retried, or -1.
+    int playingStationIndex() const;
+    // Shows which station plays: bold in the list, checked in the tray menu.
+    void markPlayingStation();
+    void playStationAt(int index);
     void hideToTray();
+    // Runs what a key does; false when the key does nothing here.
+    bool runKey(KeyOperation operation);
 
     Platform& m_platform;
     QIcon m_hIcon;
@@ -176,6 +194,14 @@ private:
     QCheckBox* m_chkExtendedStop = nullptr;
     QCheckBox* m_chkDateWithTime = nullptr;
     CSystemTray m_trayIcon;
+    QString m_tooltipFirstLine;
+    QString m_tooltipSecondLine;
+    // The address of the request whose download the window waits for.
+    QString m_requestedAddress;
+    // The address whose servers the tuner holds.
+    QString m_playingAddress;
+    int m_markedStation = -1;
+    QStringList m_trayMenuStations;
     ConfigurationManager m_config;
     CSerial m_serial;
     StationList m_stations;

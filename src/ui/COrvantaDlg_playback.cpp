@@ -4,8 +4,10 @@
 #include "ui/ModalHost.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 
 void COrvantaDlg::startPlayingPlaylist(const QString& address) {
+    m_requestedAddress = address;
     m_tuner.startPlayingPlaylist(address, m_stations.nameForAddress(address));
     Q_EMIT stateChanged();
 }
@@ -22,13 +24,33 @@ void COrvantaDlg::stopPlaying() {
 }
 
 void COrvantaDlg::serversChanged() {
+    m_playingAddress = m_requestedAddress;
     updateServerList();
 }
 
+namespace {
+
+void showPlaylistError(ModalHost& modal, QWidget* owner, const QString& address,
+                       const QString& reason) {
+    modal.messageBox(owner, QStringLiteral("Error during getting playlist!\nCan file be saved?"),
+                     QStringLiteral("Error!"), MB_OK | MB_ICONERROR,
+                     QStringLiteral("Address: %1\n%2").arg(address, reason), reason);
+}
+
+}  // namespace
+
 void COrvantaDlg::playlistFailed(const QString& reason) {
-    m_platform.modal.messageBox(
-        this, QStringLiteral("Error during getting playlist!\nCan file be saved?"),
-        QStringLiteral("Error!"), MB_OK | MB_ICONERROR, reason);
+    showPlaylistError(m_platform.modal, this, m_requestedAddress, reason);
+}
+
+void COrvantaDlg::gaveUp(int server, const QString& reason) {
+    if (server < 0) {
+        showPlaylistError(m_platform.modal, this, m_requestedAddress, reason);
+        return;
+    }
+    if (QListWidgetItem* row = m_listServers.widget()->item(server)) {
+        row->setToolTip(reason);
+    }
 }
 
 void COrvantaDlg::updateServerList() {

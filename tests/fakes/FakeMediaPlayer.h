@@ -33,6 +33,7 @@ public:
     bool isOnline() override;
     std::unique_ptr<MediaItem> currentMedia() override;
     void setVolume(int volume) override;
+    QString lastError() const override { return error; }
 
     const QStringList& calls() const { return m_calls; }
     const QStringList& reads() const { return *m_reads; }
@@ -45,6 +46,7 @@ public:
     QString artist;
     QString title;
     Failures fail;
+    QString error;  // what lastError() reports
 
     // The last URL and volume handed in; volume is -1 until setVolume().
     QString url;
