@@ -131,6 +131,17 @@ QByteArrayView rootElementName(QByteArrayView text) {
     return text.sliced(1, i - 1);
 }
 
+// Text that begins as one of the playlists read here.
+bool beginsAsPlaylist(QByteArrayView text) {
+    text = skipBomAndSpace(text);
+    const QByteArrayView root = rootElementName(text);
+    return startsWithNoCase(text, "[playlist]") || isM3uText(text) || root == "playlist" ||
+           root.compare("asx", Qt::CaseInsensitive) == 0;
+}
+
+// Enough bytes of a body to tell a playlist's text from audio.
+constexpr qsizetype kPlaylistSniffBytes = 12;
+
 }  // namespace
 
 QByteArray mediaType(QByteArrayView contentType) {
@@ -145,13 +156,29 @@ bool isStreamResponse(QByteArrayView contentType, bool icyHeaders, QByteArrayVie
     }
     const QByteArray type = mediaType(contentType);
     if (isAudioType(type)) {
-        return true;
+        // Some servers send their playlists as audio: the body decides, once
+        // enough of it has come.
+        if (beginsAsAudio(firstBytes)) {
+            return true;
+        }
+        return firstBytes.size() >= kPlaylistSniffBytes && !beginsAsPlaylist(firstBytes);
     }
     return !isPlaylistType(type) && beginsAsAudio(firstBytes);
 }
 
+bool isWebPage(QByteArrayView contentType, QByteArrayView body) {
+    const QByteArray type = mediaType(contentType);
+    const QByteArrayView text = skipBomAndSpace(body);
+    if (startsWithNoCase(text, "<!DOCTYPE html") ||
+        rootElementName(text).compare("html", Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    return (type == "text/html" || type == "application/xhtml+xml") && !beginsAsPlaylist(body);
+}
+
 AddressKind classifyAddress(QByteArrayView contentType, bool icyHeaders, QByteArrayView body) {
-    if (isStreamResponse(contentType, icyHeaders, body)) {
+    if (isStreamResponse(contentType, icyHeaders, body) ||
+        (isAudioType(mediaType(contentType)) && !beginsAsPlaylist(body))) {
         return AddressKind::Stream;
     }
     const QByteArray type = mediaType(contentType);

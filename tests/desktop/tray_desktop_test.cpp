@@ -195,7 +195,8 @@ TEST_F(TrayDesktopTest, StatusNotifierHostShowsTheIconFollowingTheMusic) {
         << "the icon never registered";
     const QString item = watcher.items().back();
 
-    const QString playing = kArtist + QStringLiteral(" - ") + kTitle;
+    const QString playing =
+        QStringLiteral("Tray Test FM \u2014 ") + kArtist + QStringLiteral(" - ") + kTitle;
     ASSERT_TRUE(session.waitFor([&] { return toolTipOf(bus, item) == playing; }, kWaitMs))
         << "tooltip: " << toolTipOf(bus, item).value_or(QStringLiteral("(none)")).toStdString();
 

@@ -58,6 +58,12 @@ const ReasonCase kCases[] = {
          f.downloader.failures.insert(kStation.address, QStringLiteral("HTTP status 404"));
      },
      nullptr, "Stopped", "Not connected", "HTTP status 404", nullptr, false},
+    {"WebPage",
+     [](WindowFixture& f) {
+         f.downloader.bodies[kStation.address] = "<!DOCTYPE html>\n<html><body>Radio</body></html>";
+     },
+     nullptr, "Stopped", "Not connected", "The address is a web page, not a stream or a playlist.",
+     nullptr, false},
 };
 
 class WindowReasonsTest : public ::testing::TestWithParam<ReasonCase> {};
