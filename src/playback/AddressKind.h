@@ -21,9 +21,11 @@ QByteArray mediaType(QByteArrayView contentType);
 // True when the answer is audio, so the download can stop: icy- headers, an
 // audio content type that is not a playlist type unless the body begins as
 // a playlist's text (some servers send playlists as audio/mpeg), or, when the
-// type says nothing useful, a body that begins as audio (an ID3 tag, an MPEG
-// or ADTS frame sync, OggS). Works on the first bytes only; with an audio
-// type and fewer than 12 bytes that are not audio, it waits for more.
+// type says nothing useful (text/html, application/octet-stream), a body
+// that begins as audio (an ID3 tag, an MPEG or ADTS frame sync, OggS) or
+// that GStreamer's type finders take for audio within its first 8 KB. Works
+// on the first bytes only; with an audio type and fewer than 12 bytes that
+// are not audio, it waits for more.
 bool isStreamResponse(QByteArrayView contentType, bool icyHeaders, QByteArrayView firstBytes);
 
 // A web page rather than a stream or a playlist: an HTML document, or an HTML

@@ -138,4 +138,43 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"EmptyPls", "", "", false}),
     CaseName());
 
+// MPEG-1 layer III frames of 128 kbit/s at 44.1 kHz (417 bytes each), joined
+// mid-frame as a listener of a running mount is.
+QByteArray midFrameMp3() {
+    QByteArray frames;
+    for (int i = 0; i < 12; ++i) {
+        QByteArray frame(417, '\0');
+        frame[0] = '\xFF';
+        frame[1] = '\xFB';
+        frame[2] = '\x90';
+        frame[3] = '\x64';
+        frames += frame;
+    }
+    return frames.mid(150);
+}
+
+struct SniffCase {
+    const char* name;
+    QByteArray contentType;
+    QByteArray body;
+    bool stream;
+};
+
+class TypeFindTest : public ::testing::TestWithParam<SniffCase> {};
+
+TEST_P(TypeFindTest, AudioIsKnownByItsFramesAnywhereInTheFirstBytes) {
+    const SniffCase& c = GetParam();
+    EXPECT_EQ(isStreamResponse(c.contentType, false, c.body), c.stream);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, TypeFindTest,
+    ::testing::Values(
+        SniffCase{"MidFrameAsOctets", "application/octet-stream", midFrameMp3(), true},
+        SniffCase{"MidFrameAsHtml", "text/html", midFrameMp3(), true},
+        SniffCase{"MidFrameWithoutType", "", midFrameMp3(), true},
+        SniffCase{"BinaryNoise", "application/octet-stream", QByteArray(4096, '\x01'), false},
+        SniffCase{"HtmlPage", "text/html", "<html><body>x</body></html>", false}),
+    CaseName());
+
 }  // namespace
