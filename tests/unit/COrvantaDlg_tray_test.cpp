@@ -334,4 +334,41 @@ TEST_F(TrayStationsTest, QuitEndsAndSavesMoreShowsTheWindow) {
     EXPECT_TRUE(QFile::exists(QStringLiteral("Settings.settings")));
 }
 
+// The tooltip through a listening session: the song under the station, the
+// window's own texts kept until the next change, a second line, "Stopped".
+TEST_F(TrayWindowTest, TheTooltipFollowsTheStationAndTheSong) {
+    const Stations one = {
+        {QStringLiteral("Radio One"), QStringLiteral("http://127.0.0.1:1/1.pls")}};
+    writeStationsFile(one);
+    servePlaylists(f.downloader, one);
+    start();
+    stationsList(*f.window).SetCurSel(0);
+    f.window->playSelectedStation();
+    f.shellTray.calls.clear();
+
+    f.player.state = wmppsPlaying;
+    f.player.online = true;
+    f.runTicks(1);
+    f.player.artist = QStringLiteral("Artist");
+    f.player.title = QStringLiteral("Title");
+    f.runTicks(1);
+    clickMinimize();
+    f.runTicks(3);
+    f.player.title = QStringLiteral("Next");
+    f.runTicks(1);
+    f.window->setTooltipSecondLine(QStringLiteral("Sleep in 5 min"));
+    f.window->stopPlaying();
+    f.player.state = wmppsStopped;
+    f.player.online = false;
+    f.runTicks(1);
+
+    EXPECT_EQ(tooltipsSent(), QStringList({QStringLiteral("Radio One"),
+                                           QStringLiteral("Radio One \u2014 Artist - Title"),
+                                           QStringLiteral("Orvanta is minimized."),
+                                           QStringLiteral("Radio One \u2014 Artist - Next"),
+                                           QStringLiteral("Radio One \u2014 Artist - Next\n"
+                                                          "Sleep in 5 min"),
+                                           QStringLiteral("Stopped\nSleep in 5 min")}));
+}
+
 }  // namespace
