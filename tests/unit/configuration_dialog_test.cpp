@@ -253,10 +253,10 @@ const PortCase kPortCases[] = {
     {"LcdprocBadPort", "lcdproc://127.0.0.1:99999", PortPathKind::Missing, V::Refuse,
      "not a valid LCDproc name"},
     {"LcdprocNoHost", "lcdproc://", PortPathKind::Missing, V::Refuse, "lcdproc://HOST:PORT"},
-    {"RegularFile", "/etc/hostname", PortPathKind::Other, V::Refuse, "not a character device"},
+    {"RegularFile", "/srv/notes.txt", PortPathKind::Other, V::Refuse, "not a character device"},
     {"Directory", "/dev/", PortPathKind::Other, V::Refuse, "not a character device"},
     {"AdapterPluggedInLater", "/dev/ttyUSB7", PortPathKind::Missing, V::Warn, "plugged in later"},
-    {"MissingOutsideDev", "/tmp/nothing", PortPathKind::Missing, V::Refuse, "does not exist"},
+    {"MissingOutsideDev", "/no-such-dir/port", PortPathKind::Missing, V::Refuse, "does not exist"},
     {"BareName", "ttyUSB0", PortPathKind::Missing, V::Refuse, "/dev/ttyUSB0"},
 };
 
