@@ -110,9 +110,8 @@ void MprisService::trackStation(const MediaState& state) {
     }
     m_trackStation = state.stationName;
     m_trackUrl = state.url;
-    if (!m_trackStation.isEmpty() || !m_trackUrl.isEmpty()) {
-        ++m_track;
-    }
+    // A failed request leaves nothing: no track until the next one plays.
+    m_track = m_trackStation.isEmpty() && m_trackUrl.isEmpty() ? 0 : ++m_trackSerial;
 }
 
 void MprisService::refresh() {

@@ -59,7 +59,8 @@ private:
     // The track id counts stations: a new one for each station or address.
     QString m_trackStation;
     QString m_trackUrl;
-    std::uint64_t m_track = 0;
+    std::uint64_t m_track = 0;  // 0: no track
+    std::uint64_t m_trackSerial = 0;
 
     QString m_sentStatus;
     QVariantMap m_sentMetadata;

@@ -23,21 +23,29 @@ WindowMediaControl::~WindowMediaControl() {
 MediaState WindowMediaControl::mediaState() const {
     MediaState state;
     const Tuner& tuner = m_window.tuner();
-    state.wantedPlaying = tuner.wanted();
+    state.wantedPlaying = tuner.active();
+    state.volume = m_window.clockRadio().volume().output() / 100.0;
     state.stationName = tuner.stationName();
     state.url = tuner.currentServer();
-    state.artist = m_window.poller().lastArtist();
-    state.title = m_window.poller().lastTitle();
-    state.volume = m_window.clockRadio().volume().output() / 100.0;
     if (m_window.clockRadio().toneSounding()) {
         // The tone is what plays, for all the controls can tell.
         state.wantedPlaying = true;
-        state.artist.clear();
         state.title = QStringLiteral("Alarm");
         if (state.stationName.isEmpty()) {
             state.stationName = state.title;
         }
+        return state;
     }
+    // A request that failed leaves no track behind, and Play starts the
+    // selected station again.
+    if (!state.wantedPlaying &&
+        (tuner.wanted() || tuner.status().kind == TunerStatus::Kind::GaveUp)) {
+        MediaState stopped;
+        stopped.volume = state.volume;
+        return stopped;
+    }
+    state.artist = m_window.poller().lastArtist();
+    state.title = m_window.poller().lastTitle();
     return state;
 }
 

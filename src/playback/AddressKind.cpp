@@ -1,5 +1,8 @@
 #include "playback/AddressKind.h"
 
+#include <gst/base/gsttypefindhelper.h>
+#include <gst/gst.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -55,6 +58,36 @@ bool isAdtsFrame(QByteArrayView b) {
 
 bool beginsAsAudio(QByteArrayView b) {
     return b.startsWith("ID3") || b.startsWith("OggS") || isMpegFrame(b) || isAdtsFrame(b);
+}
+
+constexpr qsizetype kTypeFindBytes = 8192;
+
+// Text never needs the type finders: playlists and pages are told by their words.
+bool looksBinary(QByteArrayView bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x09 || (b > 0x0D && b < 0x20);
+    });
+}
+
+// GStreamer's type finders know audio by its frames anywhere in the first
+// bytes: a server's mount joined mid-frame has no sync at byte 0.
+bool typeFindsAudio(QByteArrayView bytes) {
+    static const bool ready = gst_init_check(nullptr, nullptr, nullptr) != FALSE;
+    if (!ready || bytes.isEmpty()) {
+        return false;
+    }
+    const qsizetype size = std::min(bytes.size(), kTypeFindBytes);
+    GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
+    g_autoptr(GstCaps) caps =
+        gst_type_find_helper_for_data(nullptr, reinterpret_cast<const guint8*>(bytes.data()),
+                                      static_cast<gsize>(size), &probability);
+    if (caps == nullptr || gst_caps_is_empty(caps) || probability < GST_TYPE_FIND_LIKELY) {
+        return false;
+    }
+    const QByteArray name(gst_structure_get_name(gst_caps_get_structure(caps, 0)));
+    return (name.startsWith("audio/") && !isPlaylistType(name)) || name == "application/ogg" ||
+           name == "application/x-id3";
 }
 
 bool isSpace(char c) {
@@ -131,6 +164,17 @@ QByteArrayView rootElementName(QByteArrayView text) {
     return text.sliced(1, i - 1);
 }
 
+// Text that begins as one of the playlists read here.
+bool beginsAsPlaylist(QByteArrayView text) {
+    text = skipBomAndSpace(text);
+    const QByteArrayView root = rootElementName(text);
+    return startsWithNoCase(text, "[playlist]") || isM3uText(text) || root == "playlist" ||
+           root.compare("asx", Qt::CaseInsensitive) == 0;
+}
+
+// Enough bytes of a body to tell a playlist's text from audio.
+constexpr qsizetype kPlaylistSniffBytes = 12;
+
 }  // namespace
 
 QByteArray mediaType(QByteArrayView contentType) {
@@ -145,13 +189,30 @@ bool isStreamResponse(QByteArrayView contentType, bool icyHeaders, QByteArrayVie
     }
     const QByteArray type = mediaType(contentType);
     if (isAudioType(type)) {
+        // Some servers send their playlists as audio: the body decides, once
+        // enough of it has come.
+        if (beginsAsAudio(firstBytes)) {
+            return true;
+        }
+        return firstBytes.size() >= kPlaylistSniffBytes && !beginsAsPlaylist(firstBytes);
+    }
+    return !isPlaylistType(type) &&
+           (beginsAsAudio(firstBytes) || (looksBinary(firstBytes) && typeFindsAudio(firstBytes)));
+}
+
+bool isWebPage(QByteArrayView contentType, QByteArrayView body) {
+    const QByteArray type = mediaType(contentType);
+    const QByteArrayView text = skipBomAndSpace(body);
+    if (startsWithNoCase(text, "<!DOCTYPE html") ||
+        rootElementName(text).compare("html", Qt::CaseInsensitive) == 0) {
         return true;
     }
-    return !isPlaylistType(type) && beginsAsAudio(firstBytes);
+    return (type == "text/html" || type == "application/xhtml+xml") && !beginsAsPlaylist(body);
 }
 
 AddressKind classifyAddress(QByteArrayView contentType, bool icyHeaders, QByteArrayView body) {
-    if (isStreamResponse(contentType, icyHeaders, body)) {
+    if (isStreamResponse(contentType, icyHeaders, body) ||
+        (isAudioType(mediaType(contentType)) && !beginsAsPlaylist(body))) {
         return AddressKind::Stream;
     }
     const QByteArray type = mediaType(contentType);

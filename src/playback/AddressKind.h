@@ -18,12 +18,19 @@ enum class AddressKind {
 // The content type without parameters, trimmed, in lower case.
 QByteArray mediaType(QByteArrayView contentType);
 
-// True when the answer is audio, so the download can stop: an audio content
-// type that is not a playlist type, icy- headers, or, when the type says
-// nothing useful, a body that begins as audio (an ID3 tag, an MPEG or ADTS
-// frame sync, OggS). Works on the first bytes only; fewer than four bytes may
-// not be enough to tell audio.
+// True when the answer is audio, so the download can stop: icy- headers, an
+// audio content type that is not a playlist type unless the body begins as
+// a playlist's text (some servers send playlists as audio/mpeg), or, when the
+// type says nothing useful (text/html, application/octet-stream), a body
+// that begins as audio (an ID3 tag, an MPEG or ADTS frame sync, OggS) or
+// that GStreamer's type finders take for audio within its first 8 KB. Works
+// on the first bytes only; with an audio type and fewer than 12 bytes that
+// are not audio, it waits for more.
 bool isStreamResponse(QByteArrayView contentType, bool icyHeaders, QByteArrayView firstBytes);
+
+// A web page rather than a stream or a playlist: an HTML document, or an HTML
+// type over a body that is no playlist.
+bool isWebPage(QByteArrayView contentType, QByteArrayView body);
 
 // The whole decision, in this order: stream, HLS, M3U, XSPF, ASX, else PLS.
 AddressKind classifyAddress(QByteArrayView contentType, bool icyHeaders, QByteArrayView body);

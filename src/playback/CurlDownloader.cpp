@@ -13,8 +13,9 @@
 
 namespace {
 
-// Enough first bytes to tell audio from text.
-constexpr qsizetype kSniffBytes = 16;
+// Enough first bytes to tell audio from text, also when a stream is joined
+// mid-frame: the type finders want a few frames.
+constexpr qsizetype kSniffBytes = 8192;
 
 struct Transfer {
     Transfer(const CurlLibrary::Api& library, CURL* curl, QFile& out, std::int64_t bound,

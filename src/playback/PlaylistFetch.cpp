@@ -175,6 +175,12 @@ ResolvedAddress resolveAddress(Downloader& downloader, const QString& url, const
         }
         body = file.readAll();
         resolved.kind = classifyAddress(result.head.contentType, result.head.icyHeaders, body);
+        if (resolved.kind == AddressKind::Pls && isWebPage(result.head.contentType, body)) {
+            resolved.failure = QStringLiteral(
+                "The address is a web page, not a stream or a "
+                "playlist.");
+            return resolved;
+        }
     }
     resolved.ok = true;
     resolved.servers =

@@ -83,6 +83,9 @@ public:
     bool recovering() const;
     // The time left until the pending retry; nullopt when none is pending.
     std::optional<std::chrono::milliseconds> untilRetry() const;
+    // Which try on server() the pending or running retry is, from 1 to
+    // kAttemptsPerServer.
+    int attempt() const { return m_failedAttempts + 1; }
     // The server connected last or to be retried; -1 when idle.
     int server() const { return m_mode == Mode::Idle ? -1 : m_server; }
 

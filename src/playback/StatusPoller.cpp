@@ -13,25 +13,6 @@ constexpr int kTicksPerStep = 7;
 constexpr unsigned kBalloonSeconds = 10;
 constexpr QLatin1String kSeparator(" >>> ");
 
-// The state text written on entering a state; null for the states that keep
-// the text they found.
-const char* stateText(int state) {
-    switch (state) {
-        case wmppsStopped:
-        case wmppsReady:
-            return "Stopped";
-        case wmppsPlaying:
-            return "Playing";
-        case wmppsBuffering:
-        case wmppsTransitioning:
-            return "Buffering...";
-        case wmppsWaiting:
-            return "Waiting...";
-        default:
-            return nullptr;
-    }
-}
-
 bool showsClock(int state) {
     return state == wmppsUndefined || state == wmppsStopped || state == wmppsReady;
 }
@@ -66,13 +47,36 @@ void StatusPoller::poll(int state) {
         divideStrings(artist, title);
     }
 
+    const TunerStatus status = m_tuning.status();
+    if (holdsBuffering(state)) {
+        state = wmppsPlaying;
+        artist = m_lastArtist;
+        title = m_lastTitle;
+    }
+
     if (state != m_lastState) {
-        enterState(state);
-    } else if (m_tuning.waitingForNetwork() != m_waitingShown) {
-        publishConnection();
+        enterState(state, status);
+    } else {
+        publishStatusText(state, status);
+        if (m_tuning.waitingForNetwork() != m_waitingShown) {
+            publishConnection(status);
+        }
     }
     if (showsClock(state)) {
         showClock();
+    }
+    const QString& station = m_tuning.stationName();
+    const QString nowPlaying = nowPlayingTextFor(state == wmppsPlaying, station, artist, title);
+    // Until the first title the window keeps its "........".
+    if (m_lastNowPlaying.isNull() ? !artist.isEmpty() || !title.isEmpty()
+                                  : nowPlaying != m_lastNowPlaying) {
+        m_lastNowPlaying = nowPlaying;
+        m_output.setNowPlayingText(nowPlaying);
+    }
+    const QString tooltip = tooltipFirstLine(state, status, station, artist, title);
+    if (!tooltip.isNull() && tooltip != m_lastTooltip) {
+        m_lastTooltip = tooltip;
+        m_output.setTooltipText(tooltip);
     }
     if (artist != m_lastArtist || title != m_lastTitle) {
         publishNowPlaying(state, artist, title);
@@ -82,25 +86,76 @@ void StatusPoller::poll(int state) {
     }
 }
 
-void StatusPoller::enterState(int state) {
-    if (const char* text = stateText(state)) {
-        m_output.setStateText(QString::fromLatin1(text));
+bool StatusPoller::holdsBuffering(int state) {
+    const int connection = m_tuning.connections();
+    if (state == wmppsPlaying) {
+        m_playingConnection = connection;
+        m_heldTicks = 0;
+        return false;
+    }
+    const bool pause = state == wmppsBuffering || state == wmppsTransitioning;
+    if (pause && m_lastState == wmppsPlaying && connection == m_playingConnection &&
+        m_heldTicks < kBoundaryHoldTicks) {
+        ++m_heldTicks;
+        return true;
+    }
+    if (!pause) {
+        m_playingConnection = -1;
+    }
+    return false;
+}
+
+namespace {
+
+// The retry or give-up text, which replaces the player's state text.
+QString statusOverride(const TunerStatus& status) {
+    return status.kind == TunerStatus::Kind::Retrying || status.kind == TunerStatus::Kind::GaveUp
+               ? stateTextFor(wmppsUndefined, status)
+               : QString();
+}
+
+QString connectionText(const TunerStatus& status, const QString& server) {
+    if (status.kind == TunerStatus::Kind::Retrying && !status.server.isEmpty()) {
+        return status.server;
+    }
+    return server.isEmpty() ? QStringLiteral("Not connected") : server;
+}
+
+}  // namespace
+
+void StatusPoller::publishStatusText(int state, const TunerStatus& status) {
+    const QString text = statusOverride(status);
+    if (text == m_lastStatusText) {
+        return;
+    }
+    m_lastStatusText = text;
+    const QString shown = stateTextFor(state, status);
+    if (!shown.isNull()) {
+        m_output.setStateText(shown);
+    }
+    publishConnection(status);
+}
+
+void StatusPoller::enterState(int state, const TunerStatus& status) {
+    m_lastStatusText = statusOverride(status);
+    const QString text = stateTextFor(state, status);
+    if (!text.isNull()) {
+        m_output.setStateText(text);
     }
     m_lastState = state;
-    publishConnection();
+    publishConnection(status);
     if (state == wmppsPlaying || state == wmppsTransitioning) {
         return;
     }
     m_serial.sendStopBlock(m_options.extendedStop ? QStringLiteral("Radio STOPPED") : QString());
+    m_scrollShown = QString();
     m_lastClock.clear();
 }
 
-void StatusPoller::publishConnection() {
+void StatusPoller::publishConnection(const TunerStatus& status) {
     m_waitingShown = m_tuning.waitingForNetwork();
-    const QString& server = m_tuning.currentServer();
-    m_output.setConnectionText(m_waitingShown     ? QStringLiteral("Waiting for the network")
-                               : server.isEmpty() ? QStringLiteral("Not connected")
-                                                  : server);
+    m_output.setConnectionText(m_waitingShown ? QStringLiteral("Waiting for the network")
+                                              : connectionText(status, m_tuning.currentServer()));
 }
 
 void StatusPoller::showClock() {
@@ -124,13 +179,12 @@ void StatusPoller::publishNowPlaying(int state, const QString& artist, const QSt
     m_lastArtist = artist;
     m_lastTitle = title;
     m_scrollText = title + kSeparator + title;
-    m_output.setNowPlayingText(artist + QStringLiteral(" - ") + title);
+    m_scrollShown = QString();
     if (state == wmppsPlaying) {
         m_serial.sendNewLine();
         m_serial.sendTextCentered(artist);
         m_serial.sendNewLine();
         m_serial.sendTextCentered(title);
-        m_output.setTooltipText(artist + QStringLiteral(" - ") + title);
     } else if (state == wmppsTransitioning) {
         m_serial.sendNewLine();
         m_serial.sendText(QStringLiteral("Buffering... "));
@@ -156,13 +210,19 @@ void StatusPoller::publishNowPlaying(int state, const QString& artist, const QSt
 }
 
 // The line shown from pos is the title and the separator from pos on, with the
-// title again behind them when fewer than 19 characters are left.
+// title again behind them when fewer than 19 characters are left. It is
+// written only when it changes: rewritten every tick, the line alone would be
+// more than a 9600 baud link carries, and the display would fall behind.
 void StatusPoller::scrollTitle() {
     const qsizetype length = m_lastTitle.size();
     const qsizetype pos = m_scrollTick / kTicksPerStep;
     if (pos > length + kSeparator.size() - 1) {
         m_scrollTick = 0;
     }
-    m_serial.sendLine(QStringView(m_scrollText).mid(pos));
+    const QStringView line = QStringView(m_scrollText).mid(pos).left(CSerial::kMaxCharacters);
+    if (m_scrollShown.isNull() || line != m_scrollShown) {
+        m_serial.sendLine(line);
+        m_scrollShown = line.toString();
+    }
     ++m_scrollTick;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/MediaPlayer.h"
+#include "playback/StatusTexts.h"
 
 #include <QString>
 
@@ -22,12 +23,16 @@ struct PollerOptions {
 // The rules of the status poll: one call of poll() per timer tick reads the
 // player's state, online flag and current item and publishes every change to
 // the window's texts, the tray (both through StatusOutput) and the display.
-// Only changes are published: a state text on entering a state, the
-// now-playing text, tooltip and balloon when artist or title changed, the
-// clock when its text changed; the clock's CR and the scrolling line are
-// written in every tick of their states. The connection text is published on
-// entering a state, and when the station starts or stops waiting for the
-// network.
+// Only changes are published: a state text on entering a state or when the
+// tuner's retry or give-up text changes (once a second while a retry
+// waits), the now-playing text and tooltip when their text changed (see
+// StatusTexts.h), the display and balloon when artist or title changed, the
+// clock when its text changed, the scrolling line when it moved;
+// the clock's CR is written in every tick of its states. A buffering of the connection that plays
+// is shown only once it has lasted kBoundaryHoldTicks, so that a chained stream's song change or a
+// slow server keeps the title on screen and writes no stop block. The connection
+// text is published on entering a state, and when the station starts or stops
+// waiting for the network.
 //
 // Invariant: m_lastState, m_lastArtist, m_lastTitle and m_lastClock are what
 // was last published. A tick reads everything from the player before it
@@ -42,6 +47,9 @@ public:
     StatusPoller(const StatusPoller&) = delete;
     StatusPoller& operator=(const StatusPoller&) = delete;
 
+    // Ticks of 10 ms a buffering of the playing connection is not shown.
+    static constexpr int kBoundaryHoldTicks = 200;
+
     // One tick. Throws PlayerError when the player fails.
     void poll();
     // One tick with the player's state already read for it.
@@ -55,8 +63,10 @@ public:
     int scrollTick() const { return m_scrollTick; }
 
 private:
-    void enterState(int state);
-    void publishConnection();
+    void enterState(int state, const TunerStatus& status);
+    void publishStatusText(int state, const TunerStatus& status);
+    bool holdsBuffering(int state);
+    void publishConnection(const TunerStatus& status);
     void showClock();
     void publishNowPlaying(int state, const QString& artist, const QString& title);
     void scrollTitle();
@@ -73,6 +83,14 @@ private:
     QString m_lastArtist;
     QString m_lastTitle;
     QString m_lastClock;
+    // The retry or give-up text last published; null while there is none.
+    QString m_lastStatusText;
+    QString m_lastNowPlaying;
+    QString m_lastTooltip = QStringLiteral("Stopped");
+    // The connection that reached the playing state, and how many ticks its
+    // buffering has been held.
+    int m_playingConnection = -1;
+    int m_heldTicks = 0;
     // When m_lastClock was formatted, so that a tick in the same second formats nothing.
     std::int64_t m_clockTime = 0;
     bool m_clockWithDate = false;
@@ -82,4 +100,6 @@ private:
     int m_scrollTick = 0;
     // m_lastTitle, the separator and m_lastTitle again: every scroll position's line.
     QString m_scrollText;
+    // The scrolling line on the display; null when it must be written again.
+    QString m_scrollShown;
 };

@@ -78,6 +78,7 @@ void Tuner::startPlayingPlaylist(QString _urlString, const QString& stationName)
     m_local.clear();
     m_stationName = stationName;
     m_wanted = true;
+    m_gaveUp = false;
     // A failed download must not leave an older playlist to be played under
     // the new name, so it takes the same path as an unreadable file.
     ResolvedAddress resolved;
@@ -106,6 +107,7 @@ void Tuner::startPlayingPlaylist(QString _urlString, const QString& stationName)
         // Nothing of the new station may be played: the old one must not go
         // on under its name.
         disconnectFromServer();
+        giveUp(-1, QStringLiteral("The playlist names no server that can be played."));
         return;
     }
     carryOut(action);
@@ -116,6 +118,7 @@ bool Tuner::connectToServer(int _serverNo) {
         return false;
     }
     m_wanted = true;
+    m_gaveUp = false;
     carryOut(m_policy.start(m_playable, _serverNo, m_local));
     return true;
 }
@@ -124,6 +127,7 @@ bool Tuner::disconnectFromServer() {
     m_policy.cancel();
     m_currentServer.clear();
     m_wanted = false;
+    m_gaveUp = false;
     m_player.stop();
     m_player.close();
     return true;
@@ -203,20 +207,46 @@ bool Tuner::playingOrRetrying() const {
     return m_policy.recovering() || isPlaying();
 }
 
+bool Tuner::active() const {
+    return m_wanted && !m_gaveUp && (m_policy.wanted() || isPlaying());
+}
+
 bool Tuner::reconnecting() const {
     return m_policy.recovering();
+}
+
+TunerStatus Tuner::status() const {
+    if (m_gaveUp) {
+        return TunerStatus::of(TunerStatus::Kind::GaveUp);
+    }
+    if (const std::optional<std::chrono::milliseconds> left = m_policy.untilRetry()) {
+        const auto seconds = static_cast<int>((left->count() + 999) / 1000);
+        return TunerStatus::retrying(seconds, m_policy.attempt(),
+                                     ReconnectPolicy::kAttemptsPerServer,
+                                     m_servers.value(m_policy.server()));
+    }
+    return TunerStatus::of(m_policy.wanted() ? TunerStatus::Kind::Tuning : TunerStatus::Kind::Idle);
 }
 
 void Tuner::carryOut(const ReconnectPolicy::Action& action) {
     if (action.kind == ReconnectPolicy::Action::Kind::Connect) {
         connect(action.server);
+    } else if (action.kind == ReconnectPolicy::Action::Kind::GiveUp) {
+        giveUp(m_connectedRow, m_player.lastError());
     }
+}
+
+void Tuner::giveUp(int server, const QString& reason) {
+    m_gaveUp = true;
+    m_events.gaveUp(server, reason);
 }
 
 void Tuner::connect(int serverNo) {
     const QString server = m_servers.at(serverNo);
     m_seenState = -1;
     m_lastData = m_clock.now();
+    m_connectedRow = serverNo;
+    ++m_connections;
     m_player.setUrl(server);
     m_currentServer = server;
     m_player.play();

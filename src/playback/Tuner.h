@@ -3,6 +3,7 @@
 #include "playback/MonotonicClock.h"
 #include "playback/ReconnectPolicy.h"
 #include "playback/ReentryGate.h"
+#include "playback/StatusTexts.h"
 
 #include <QList>
 #include <QString>
@@ -23,6 +24,11 @@ public:
     virtual bool reconnecting() const = 0;
     // The station waits for the system's network to come back.
     virtual bool waitingForNetwork() const = 0;
+    // What the tuner does beyond what the player's state shows.
+    virtual TunerStatus status() const { return {}; }
+    // Counts the servers handed to the player, so that a new connection can
+    // be told from a pause of the one that plays.
+    virtual int connections() const { return 0; }
 
 protected:
     ~TuningState() = default;
@@ -37,6 +43,10 @@ public:
     // The playlist could not be fetched or read, for reason (in words); the
     // player goes on as it was.
     virtual void playlistFailed(const QString& reason) = 0;
+    // No server of the request could be played: server is the row that
+    // failed last and reason the player's words for it, or -1 when the
+    // playlist names no server that may be played at all.
+    virtual void gaveUp(int /*server*/, const QString& /*reason*/) {}
 };
 
 // Turns an address into the ordered list of servers it names and hands them
@@ -97,9 +107,15 @@ public:
     bool wanted() const { return m_wanted; }
     // The user wants the station playing: it plays, or a retry is pending.
     bool playingOrRetrying() const;
+    // Playing was asked for and is under way: the player plays, or a server
+    // is being connected or retried. False once the request failed: its
+    // download, no playable server, or the tuner gave up.
+    bool active() const;
     bool retryPending() const { return m_policy.retryPending(); }
     bool reconnecting() const override;
     bool waitingForNetwork() const override { return m_policy.waitingForNetwork(); }
+    TunerStatus status() const override;
+    int connections() const override { return m_connections; }
     const QStringList& servers() const { return m_servers; }
     const QList<bool>& playable() const { return m_playable; }
     const QString& currentServer() const override { return m_currentServer; }
@@ -112,6 +128,7 @@ private:
     // No stream data reached the output for kNoDataLimit. Reads the player's
     // data flag, so it runs once per tick.
     bool stalled();
+    void giveUp(int server, const QString& reason);
 
     MediaPlayer& m_player;
     Downloader& m_downloader;
@@ -130,4 +147,7 @@ private:
     bool m_downloading = false;
     int m_seenState = -1;                     // the player's state at the last tick since a connect
     std::chrono::milliseconds m_lastData{0};  // since a connect
+    int m_connectedRow = -1;
+    int m_connections = 0;
+    bool m_gaveUp = false;
 };

@@ -24,6 +24,15 @@ void StationList::append(const Stations& stations) {
     m_stations.insert(m_stations.end(), stations.begin(), stations.end());
 }
 
+int StationList::indexForAddress(const QString& address) const {
+    for (int i = count() - 1; i >= 0; --i) {
+        if (at(i).address == address) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 QString StationList::nameForAddress(const QString& address) const {
     QString name = QStringLiteral("User's station");
     for (const Station& station : m_stations) {

@@ -33,6 +33,9 @@ public:
     // The name a request for address is shown under: the last station with
     // exactly that address, else "User's station".
     QString nameForAddress(const QString& address) const;
+    // The station a request for address plays as, by the same rule: the last
+    // one with that address; -1 when none has it.
+    int indexForAddress(const QString& address) const;
 
     StationChange add(const Station& station);
     // Edit and Remove take the index noted when the user began, which may no

@@ -177,8 +177,16 @@ std::unique_ptr<QMenu> CSystemTray::loadPopup() {
 }
 
 void CSystemTray::updateHostMenu() {
-    m_hostMenu = loadPopup();
-    m_shell.setHostMenu(m_hostMenu.get());
+    // The host lets go of the old menu before it is deleted.
+    std::unique_ptr<QMenu> fresh = loadPopup();
+    m_shell.setHostMenu(fresh.get());
+    m_hostMenu = std::move(fresh);
+}
+
+void CSystemTray::refreshMenu() {
+    if (m_bEnabled) {
+        updateHostMenu();
+    }
 }
 
 void CSystemTray::CustomizeMenu(QMenu*) {}

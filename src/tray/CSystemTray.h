@@ -49,6 +49,9 @@ public:
     bool SetTooltipText(const QString& pszTooltipText);
     bool ShowBalloon(const QString& szText, const QString& szTitle, unsigned dwIcon,
                      unsigned uTimeout);
+    // Builds the menu again, for a host that shows it itself, after what the
+    // menu factory makes has changed.
+    void refreshMenu();
 
     long OnTrayNotification(unsigned uID, unsigned lEvent);
     long OnTaskbarCreated();

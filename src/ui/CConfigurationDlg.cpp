@@ -3,11 +3,13 @@
 #include "display/ConfigurationManager.h"
 #include "display/LcdprocProtocol.h"
 #include "ui/DialogTemplate.h"
+#include "ui/ModalHost.h"
 #include "ui/Resources.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,9 +122,44 @@ int selectedEntry(const QStringList& entries, const QString& stored) {
     return selected;
 }
 
+PortNameCheck checkPortName(const QString& name, PortPathKind kind) {
+    using Verdict = PortNameCheck::Verdict;
+    if (name.isEmpty()) {
+        return {};
+    }
+    if (isLcdprocPortName(name)) {
+        if (parseLcdprocPortName(name)) {
+            return {};
+        }
+        return {Verdict::Refuse,
+                QStringLiteral("\"%1\" is not a valid LCDproc name.\nWrite it as "
+                               "lcdproc://HOST:PORT, for example lcdproc://127.0.0.1:13666.")
+                    .arg(name)};
+    }
+    switch (kind) {
+        case PortPathKind::CharacterDevice:
+            return {};
+        case PortPathKind::Other:
+            return {Verdict::Refuse,
+                    QStringLiteral("%1 is not a character device, so it cannot be a display's "
+                                   "serial port.")
+                        .arg(name)};
+        case PortPathKind::Missing:
+            break;
+    }
+    if (name.startsWith(QLatin1String("/dev/")) && name.size() > 5) {
+        return {Verdict::Warn, QStringLiteral("%1 does not exist now.\nIt is stored anyway, for "
+                                              "an adapter that is plugged in later.")
+                                   .arg(name)};
+    }
+    return {Verdict::Refuse, QStringLiteral("%1 does not exist.\nA port is a device such as "
+                                            "/dev/ttyUSB0, or lcdproc://HOST:PORT.")
+                                 .arg(name)};
+}
+
 CConfigurationDlg::CConfigurationDlg(RegistryHive& hive, SerialPortEnumerator& ports,
-                                     QWidget* pParent)
-    : QDialog(pParent), m_hive(hive), m_ports(ports) {
+                                     ModalHost& modal, QWidget* pParent)
+    : QDialog(pParent), m_hive(hive), m_ports(ports), m_modal(modal) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     buildDialog(*this, res::dialog(res::IDD_CONFIGURATION));
@@ -145,6 +182,10 @@ void CConfigurationDlg::DoDataExchange() {
     m_comboStopBits = dialogControlAs<QComboBox>(*this, res::IDC_STOPBITS);
     m_comboParity = dialogControlAs<QComboBox>(*this, res::IDC_PARITY);
     m_chkAutoConnect = dialogControlAs<QCheckBox>(*this, res::IDC_AUTOCONNECT);
+    // A port the system does not list (an adapter plugged in later, a
+    // display server elsewhere) is typed in.
+    m_comboPortName->setEditable(true);
+    m_comboPortName->setInsertPolicy(QComboBox::NoInsert);
 }
 
 bool CConfigurationDlg::OnInitDialog() {
@@ -191,6 +232,22 @@ void CConfigurationDlg::OnOK() {
 }
 
 void CConfigurationDlg::accept() {
+    const QString port = m_comboPortName->currentText().trimmed();
+    m_comboPortName->setEditText(port);
+    PortPathKind kind = PortPathKind::Missing;
+    if (!port.isEmpty() && !isLcdprocPortName(port)) {
+        kind = m_ports.isCharacterDevice(port) ? PortPathKind::CharacterDevice
+               : QFileInfo::exists(port)       ? PortPathKind::Other
+                                               : PortPathKind::Missing;
+    }
+    const PortNameCheck check = checkPortName(port, kind);
+    if (check.verdict == PortNameCheck::Verdict::Refuse) {
+        m_modal.messageBox(this, check.message, windowTitle(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (check.verdict == PortNameCheck::Verdict::Warn) {
+        m_modal.messageBox(this, check.message, windowTitle(), MB_OK | MB_ICONEXCLAMATION);
+    }
     OnOK();
     QDialog::accept();
 }

@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -78,6 +79,8 @@ const std::vector<COrvantaDlg::MessageEntry>& COrvantaDlg::messageMap() {
         {N::Command, res::IDC_EXTENDEDSTOP, &COrvantaDlg::OnBnClickedExtendedStop},
         {N::Command, res::IDC_DATEWITHTIME, &COrvantaDlg::OnBnClickedDatewithtime},
         {N::Command, res::ID_SLEEPTIMER, &COrvantaDlg::OnSleepTimer},
+        {N::Command, res::ID_MORESTATIONS, &COrvantaDlg::Handler_ShowWindow},
+        {N::Command, res::ID_QUIT, &COrvantaDlg::OnBnClickedOk},
     };
     return table;
 }
@@ -123,6 +126,11 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     }
 
     createVolumeControls();
+    for (QWidget* keyed :
+         {static_cast<QWidget*>(m_listStations.widget()),
+          static_cast<QWidget*>(m_listServers.widget()), static_cast<QWidget*>(m_editAddress)}) {
+        keyed->installEventFilter(this);
+    }
 
     m_timer.setInterval(kTimerPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, &COrvantaDlg::timerTick);
@@ -137,6 +145,7 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
         connect(shortcut, &QShortcut::activated, this,
                 [this, op = operation] { whenIdle([this, op] { (this->*op)(); }); });
     }
+    connect(this, &COrvantaDlg::stateChanged, this, &COrvantaDlg::markPlayingStation);
     connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {
         m_tuner.gate().runWhenIdle([this, event] { OnPowerBroadcast(event); });
     });
@@ -195,6 +204,11 @@ bool COrvantaDlg::OnInitDialog() {
 }
 
 bool COrvantaDlg::dispatch(Notification code, int id) {
+    const int station = id - res::ID_TRAYSTATION_FIRST;
+    if (code == Notification::Command && station >= 0 && station < res::kTrayStationCount) {
+        whenIdle([this, station] { playStationAt(station); });
+        return true;
+    }
     for (const MessageEntry& entry : messageMap()) {
         if (entry.code == code && entry.id == id) {
             const Handler handler = entry.handler;
@@ -388,6 +402,55 @@ void COrvantaDlg::contextMenuEvent(QContextMenuEvent* event) {
         connect(about, &QAction::triggered, this, [this] { OnSysCommand(res::IDM_ABOUTBOX); });
     }
     menu.exec(event->globalPos());
+}
+
+bool COrvantaDlg::runKey(KeyOperation operation) {
+    switch (operation) {
+        case KeyOperation::PlayStation:
+            return dispatch(Notification::DoubleClick, res::IDC_STATIONSLIST);
+        case KeyOperation::ConnectServer:
+            return dispatch(Notification::DoubleClick, res::IDC_ADDRESSLIST);
+        case KeyOperation::PlayAddress:
+            return dispatch(Notification::Command, res::IDC_PLAY);
+        case KeyOperation::RemoveStation:
+            return dispatch(Notification::Command, res::IDC_REMOVESTATIONBTN);
+        case KeyOperation::Quit:
+            return dispatch(Notification::Command, res::IDOK);
+        case KeyOperation::None:
+            break;
+    }
+    return false;
+}
+
+bool COrvantaDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        KeyFocus focus = KeyFocus::Other;
+        if (watched == m_listStations.widget()) {
+            focus = KeyFocus::StationList;
+        } else if (watched == m_listServers.widget()) {
+            focus = KeyFocus::ServerList;
+        } else if (watched == m_editAddress) {
+            focus = KeyFocus::AddressBox;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (runKey(keyOperation(focus, key->key(), key->modifiers()))) {
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void COrvantaDlg::keyPressEvent(QKeyEvent* event) {
+    if (runKey(keyOperation(KeyFocus::Other, event->key(), event->modifiers()))) {
+        return;
+    }
+    // A focused button presses itself; elsewhere Enter must not reach a
+    // default button and end the program by surprise.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void COrvantaDlg::OnClose() {

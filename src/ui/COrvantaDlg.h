@@ -11,6 +11,7 @@
 #include "ui/CommandInbox.h"
 #include "ui/ListBox.h"
 #include "ui/Platform.h"
+#include "ui/WindowKeys.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -28,6 +29,7 @@ struct DirectoryStation;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSlider;
 
@@ -102,6 +104,9 @@ public:
     void addFoundStation(const DirectoryStation& station);
     // The open "Find stations" dialog, or null.
     FindStationsDlg* findStationsDialog() const;
+    // A second line under the tooltip's first, such as "Sleep in 5 min";
+    // empty for none.
+    void setTooltipSecondLine(const QString& text);
 
     void OnTimer(unsigned nIDEvent);
     void OnSysCommand(unsigned nID);
@@ -172,6 +177,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // StatusOutput, for the poller.
@@ -179,6 +186,7 @@ private:
     void setConnectionText(const QString& text) override;
     void setNowPlayingText(const QString& text) override;
     void setTooltipText(const QString& text) override;
+
     void showBalloon(const QString& text, const QString& title, unsigned icon,
                      unsigned timeoutSeconds) override;
     // TunerEvents, for the tuner.
@@ -193,6 +201,7 @@ private:
     void showVolume();
     // The tooltip with the sleep timer's line under it.
     void showTooltip();
+    void gaveUp(int server, const QString& reason) override;
 
     void DoDataExchange();
     void timerTick();
@@ -211,7 +220,15 @@ private:
     // the program carries on.
     void guarded(const std::function<void()>& fn);
     void createTrayIcon();
+    std::unique_ptr<QMenu> trayMenu(int id);
+    // The row of the station playing or being retried, or -1.
+    int playingStationIndex() const;
+    // Shows which station plays: bold in the list, checked in the tray menu.
+    void markPlayingStation();
+    void playStationAt(int index);
     void hideToTray();
+    // Runs what a key does; false when the key does nothing here.
+    bool runKey(KeyOperation operation);
 
     Platform& m_platform;
     QIcon m_hIcon;
@@ -227,6 +244,14 @@ private:
     QCheckBox* m_chkExtendedStop = nullptr;
     QCheckBox* m_chkDateWithTime = nullptr;
     CSystemTray m_trayIcon;
+    QString m_tooltipFirstLine = QStringLiteral("Orvanta is ready.");
+    QString m_tooltipSecondLine;
+    // The address of the request whose download the window waits for.
+    QString m_requestedAddress;
+    // The address whose servers the tuner holds.
+    QString m_playingAddress;
+    int m_markedStation = -1;
+    QStringList m_trayMenuStations;
     ConfigurationManager m_config;
     CSerial m_serial;
     StationList m_stations;
@@ -237,7 +262,6 @@ private:
     ClockRadio m_clockRadio;
     QSlider* m_sliderVolume = nullptr;
     QLabel* m_staticVolume = nullptr;
-    QString m_tooltip = QStringLiteral("Orvanta is ready.");
     // What the alarm's texts stand in front of while the tone sounds.
     QString m_nowPlayingBehindAlarm;
     QString m_tooltipBehindAlarm;

@@ -78,13 +78,13 @@ void COrvantaDlg::playForAlarm(const QString& address) {
 void COrvantaDlg::alarmToneChanged() {
     if (m_clockRadio.toneSounding()) {
         m_nowPlayingBehindAlarm = m_staticNowPlaying->text();
-        m_tooltipBehindAlarm = m_tooltip;
+        m_tooltipBehindAlarm = m_tooltipFirstLine;
         m_staticNowPlaying->setText(kAlarmText);
-        m_tooltip = kAlarmText;
+        m_tooltipFirstLine = kAlarmText;
         showTooltip();
     } else {
         m_staticNowPlaying->setText(m_nowPlayingBehindAlarm);
-        m_tooltip = m_tooltipBehindAlarm;
+        m_tooltipFirstLine = m_tooltipBehindAlarm;
         showTooltip();
     }
     Q_EMIT stateChanged();

@@ -14,6 +14,6 @@ void COrvantaDlg::OpenSerialPort() {
 }
 
 void COrvantaDlg::OnBnClickedSerialportsettings() {
-    CConfigurationDlg dialog(m_platform.registry, m_platform.serialPorts);
+    CConfigurationDlg dialog(m_platform.registry, m_platform.serialPorts, m_platform.modal);
     m_platform.modal.runModal(dialog);
 }

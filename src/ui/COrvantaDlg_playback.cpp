@@ -4,11 +4,13 @@
 #include "ui/ModalHost.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <cstdio>
 
 void COrvantaDlg::startPlayingPlaylist(const QString& address, const QString& name) {
     m_clockRadio.userActed();
+    m_requestedAddress = address;
     m_tuner.startPlayingPlaylist(address,
                                  name.isEmpty() ? m_stations.nameForAddress(address) : name);
     Q_EMIT stateChanged();
@@ -27,8 +29,20 @@ void COrvantaDlg::stopPlaying() {
 }
 
 void COrvantaDlg::serversChanged() {
+    m_playingAddress = m_requestedAddress;
     updateServerList();
 }
+
+namespace {
+
+void showPlaylistError(ModalHost& modal, QWidget* owner, const QString& address,
+                       const QString& reason) {
+    modal.messageBox(owner, QStringLiteral("Error during getting playlist!\nCan file be saved?"),
+                     QStringLiteral("Error!"), MB_OK | MB_ICONERROR,
+                     QStringLiteral("Address: %1\n%2").arg(address, reason), reason);
+}
+
+}  // namespace
 
 void COrvantaDlg::playlistFailed(const QString& reason) {
     if (m_clockRadio.ringing()) {
@@ -37,9 +51,17 @@ void COrvantaDlg::playlistFailed(const QString& reason) {
         std::fprintf(stderr, "orvanta: alarm station: %s\n", qPrintable(reason));
         return;
     }
-    m_platform.modal.messageBox(
-        this, QStringLiteral("Error during getting playlist!\nCan file be saved?"),
-        QStringLiteral("Error!"), MB_OK | MB_ICONERROR, reason);
+    showPlaylistError(m_platform.modal, this, m_requestedAddress, reason);
+}
+
+void COrvantaDlg::gaveUp(int server, const QString& reason) {
+    if (server < 0) {
+        playlistFailed(reason);
+        return;
+    }
+    if (QListWidgetItem* row = m_listServers.widget()->item(server)) {
+        row->setToolTip(reason);
+    }
 }
 
 void COrvantaDlg::updateServerList() {

@@ -7,8 +7,12 @@
 #include "stations/TextFile.h"
 #include "ui/CEditStationDlg.h"
 #include "ui/ModalHost.h"
+#include "ui/Resources.h"
 
 #include <QCheckBox>
+#include <QListWidget>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -34,6 +38,45 @@ void COrvantaDlg::updateStationList() {
     }
     m_listStations.SetContent(names);
     m_listStations.SetCurSel(-1);
+    m_markedStation = -1;
+    markPlayingStation();
+}
+
+int COrvantaDlg::playingStationIndex() const {
+    if (!m_tuner.wanted() || m_tuner.status().kind == TunerStatus::Kind::GaveUp) {
+        return -1;
+    }
+    return m_stations.indexForAddress(m_playingAddress);
+}
+
+void COrvantaDlg::markPlayingStation() {
+    const int playing = playingStationIndex();
+    if (playing != m_markedStation) {
+        for (int row : {m_markedStation, playing}) {
+            if (QListWidgetItem* item = m_listStations.widget()->item(row)) {
+                QFont font = item->font();
+                font.setBold(row == playing);
+                item->setFont(font);
+            }
+        }
+        m_markedStation = playing;
+    }
+    QStringList trayStations;
+    for (int i = 0; i < std::min(m_stations.count(), res::kTrayStationCount); ++i) {
+        trayStations.append(m_stations.at(i).name);
+    }
+    trayStations.append(QString::number(playing));
+    if (trayStations != m_trayMenuStations) {
+        m_trayMenuStations = trayStations;
+        m_trayIcon.refreshMenu();
+    }
+}
+
+void COrvantaDlg::playStationAt(int index) {
+    if (m_stations.contains(index)) {
+        m_listStations.SetCurSel(index);
+        playSelectedStation();
+    }
 }
 
 void COrvantaDlg::applyStationChange(const StationChange& change) {

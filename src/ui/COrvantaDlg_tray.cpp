@@ -1,10 +1,14 @@
 // The main window's tray icon: creating it, hiding to it and coming back.
+#include "playback/StatusTexts.h"
 #include "ui/COrvantaDlg.h"
 #include "ui/Resources.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 constexpr unsigned kTrayCallbackMessage = 0x800A;
@@ -12,7 +16,7 @@ constexpr unsigned kBalloonTimeoutSeconds = 10;
 }  // namespace
 
 void COrvantaDlg::createTrayIcon() {
-    m_trayIcon.setMenuFactory([](int id) { return res::loadMenu(id); });
+    m_trayIcon.setMenuFactory([this](int id) { return trayMenu(id); });
     m_trayIcon.setCommandSink([this](int id) { postCommand(id); });
     // A window hidden to an icon that is gone could never be brought back.
     connect(&m_trayIcon, &CSystemTray::iconLost, this, [this] {
@@ -28,6 +32,38 @@ void COrvantaDlg::createTrayIcon() {
                       static_cast<unsigned>(res::IDR_TRAYMENU), false, std::nullopt, std::nullopt,
                       NIIF_NONE, kBalloonTimeoutSeconds);
     m_trayIcon.SetIcon(res::icon(res::IDI_TRAYICON));
+}
+
+// The text's items, then the window's: the stations, the sleep timer and Quit.
+std::unique_ptr<QMenu> COrvantaDlg::trayMenu(int id) {
+    std::unique_ptr<QMenu> menu = res::loadMenu(id);
+    if (!menu) {
+        return menu;
+    }
+    menu->addSeparator();
+    QMenu* stations = menu->addMenu(QStringLiteral("Stations"));
+    const int playing = playingStationIndex();
+    const int shown = std::min(m_stations.count(), res::kTrayStationCount);
+    for (int i = 0; i < shown; ++i) {
+        // A name's "&" is a letter, not a mnemonic.
+        QString name = m_stations.at(i).name;
+        QAction* station =
+            stations->addAction(name.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        station->setData(res::ID_TRAYSTATION_FIRST + i);
+        station->setCheckable(true);
+        station->setChecked(i == playing);
+    }
+    if (m_stations.count() > shown) {
+        stations->addAction(QStringLiteral("More..."))->setData(res::ID_MORESTATIONS);
+    }
+    stations->setEnabled(shown > 0);
+
+    // Each item's data is its command id, carried out through the message table.
+    menu->addAction(QStringLiteral("Sleep timer..."))->setData(res::ID_SLEEPTIMER);
+
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Quit"))->setData(res::ID_QUIT);
+    return menu;
 }
 
 void COrvantaDlg::hideToTray() {
@@ -58,14 +94,24 @@ void COrvantaDlg::setTooltipText(const QString& text) {
         m_tooltipBehindAlarm = text;
         return;
     }
-    m_tooltip = text;
+    m_tooltipFirstLine = text;
     showTooltip();
 }
 
 void COrvantaDlg::showTooltip() {
     const int minutes = sleepMinutesLeft();
-    m_trayIcon.SetTooltipText(
-        minutes == 0 ? m_tooltip : m_tooltip + QStringLiteral("\nSleep in %1 min").arg(minutes));
+    setTooltipSecondLine(minutes == 0 ? QString() : QStringLiteral("Sleep in %1 min").arg(minutes));
+    m_trayIcon.SetTooltipText(trayTooltip(m_tooltipFirstLine, m_tooltipSecondLine));
+}
+
+void COrvantaDlg::setTooltipSecondLine(const QString& text) {
+    if (text == m_tooltipSecondLine) {
+        return;
+    }
+    m_tooltipSecondLine = text;
+    if (!m_tooltipFirstLine.isEmpty()) {
+        m_trayIcon.SetTooltipText(trayTooltip(m_tooltipFirstLine, m_tooltipSecondLine));
+    }
 }
 
 void COrvantaDlg::showBalloon(const QString& text, const QString& title, unsigned icon,

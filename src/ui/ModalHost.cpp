@@ -4,10 +4,13 @@
 #include <QMessageBox>
 
 int QtModalHost::messageBox(QWidget* owner, const QString& text, const QString& caption,
-                            unsigned style, const QString& details) {
+                            unsigned style, const QString& details, const QString& informative) {
     QMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setText(text);
+    if (!informative.isEmpty()) {
+        box.setInformativeText(informative);
+    }
     if (!details.isEmpty()) {
         box.setDetailedText(details);
     }

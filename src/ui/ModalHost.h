@@ -23,9 +23,11 @@ class ModalHost {
 public:
     virtual ~ModalHost() = default;
     // style combines one button set and one icon; returns IDOK, IDYES or IDNO.
-    // details, when not empty, is shown behind the box's details button.
+    // informative, when not empty, is shown below the text; details behind
+    // the box's details button.
     virtual int messageBox(QWidget* owner, const QString& text, const QString& caption,
-                           unsigned style, const QString& details = QString()) = 0;
+                           unsigned style, const QString& details = QString(),
+                           const QString& informative = QString()) = 0;
     // Runs the dialog modally; returns its result (IDOK, IDCANCEL, or 0).
     virtual int runModal(QDialog& dialog) = 0;
 };
@@ -33,6 +35,7 @@ public:
 class QtModalHost final : public ModalHost {
 public:
     int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned style,
-                   const QString& details = QString()) override;
+                   const QString& details = QString(),
+                   const QString& informative = QString()) override;
     int runModal(QDialog& dialog) override;
 };

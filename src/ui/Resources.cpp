@@ -39,7 +39,7 @@ DialogSpec mainDialog() {
                 control(IDC_ADDRESS, "Edit", "", kEdit, QRect(44, 252, 160, 14)),
                 button(IDC_PLAY, "Play", kButton, QRect(209, 252, 50, 14)),
                 button(IDC_STOP, "STOP", kButton, QRect(208, 14, 50, 14)),
-                button(IDOK, "Quit / Close", kDefPushButton | kTabStop, QRect(317, 261, 50, 14)),
+                button(IDOK, "Quit / Close", kButton, QRect(317, 261, 50, 14)),
                 button(IDC_MINIMIZE, "Minimize", kButton, QRect(372, 261, 50, 14)),
                 control(-1, "Static", "Address:", kLabel, QRect(11, 254, 30, 8)),
                 control(IDC_ADDRESSLIST, "ListBox", "", kListStyle, QRect(281, 14, 132, 147)),
@@ -210,8 +210,6 @@ const std::vector<MenuItemSpec>& trayMenu() {
         {ID_PREVSTATION, QStringLiteral("P&revious station"), true},
         {0, {}, true},
         {ID_NOTICE, QStringLiteral("Orvanta 1.0, free internet radio"), false},
-        {0, {}, true},
-        {ID_SLEEPTIMER, QStringLiteral("Sleep timer..."), true},
     };
     return items;
 }

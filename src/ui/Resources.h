@@ -42,7 +42,12 @@ constexpr int IDC_PORTNAME = 2003, IDC_BAUDRATE = 2004, IDC_DATABITS = 2005, IDC
 
 // Tray menu commands.
 constexpr int ID_SHOWWINDOW = 32771, ID_PLAY = 32772, ID_STOP = 32773, ID_NOTICE = 32774,
-              ID_NEXTSTATION = 32775, ID_PREVSTATION = 32776, ID_SLEEPTIMER = 32790;
+              ID_NEXTSTATION = 32775, ID_PREVSTATION = 32776;
+// The tray menu's own items after the text's: the stations' ids run from
+// ID_TRAYSTATION_FIRST, one per station shown.
+constexpr int ID_MORESTATIONS = 32790, ID_QUIT = 32791, ID_SLEEPTIMER = 32792,
+              ID_TRAYSTATION_FIRST = 33000;
+constexpr int kTrayStationCount = 50;
 
 const DialogSpec& dialog(int id);
 QString string(int id);

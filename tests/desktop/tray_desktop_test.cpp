@@ -9,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
@@ -162,6 +163,55 @@ std::optional<QString> toolTipOf(QDBusConnection bus, const QString& service) {
     return title + text;
 }
 
+// One entry of a menu as the tray host reads it over com.canonical.dbusmenu.
+struct HostMenuItem {
+    QString label;  // empty for a separator
+    bool checked = false;
+    QList<HostMenuItem> children;
+};
+
+HostMenuItem readLayout(const QDBusArgument& argument) {
+    HostMenuItem item;
+    int id = 0;
+    QVariantMap properties;
+    argument.beginStructure();
+    argument >> id >> properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        item.children.append(readLayout(child.variant().value<QDBusArgument>()));
+    }
+    argument.endArray();
+    argument.endStructure();
+    if (properties.value(QStringLiteral("visible"), true).toBool()) {
+        item.label = properties.value(QStringLiteral("label")).toString();
+        item.checked = properties.value(QStringLiteral("toggle-state")).toInt() == 1;
+    }
+    return item;
+}
+
+// The item's menu as its host reads it, or nothing when it cannot be read.
+std::optional<HostMenuItem> hostMenuOf(QDBusConnection bus, const QString& service) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, QStringLiteral("/StatusNotifierItem"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kItemInterface << QStringLiteral("Menu");
+    const QDBusReply<QDBusVariant> path = bus.call(get, QDBus::Block, 5000);
+    if (!path.isValid()) {
+        return std::nullopt;
+    }
+    QDBusMessage layout = QDBusMessage::createMethodCall(
+        service, path.value().variant().value<QDBusObjectPath>().path(),
+        QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
+    layout << 0 << -1 << QStringList();
+    const QDBusMessage reply = bus.call(layout, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
+        return std::nullopt;
+    }
+    return readLayout(reply.arguments().at(1).value<QDBusArgument>());
+}
+
 TEST_F(TrayDesktopTest, StatusNotifierHostShowsTheIconFollowingTheMusic) {
     QDBusConnection bus = session.bus();
     TestStatusNotifierWatcher watcher;
@@ -195,9 +245,30 @@ TEST_F(TrayDesktopTest, StatusNotifierHostShowsTheIconFollowingTheMusic) {
         << "the icon never registered";
     const QString item = watcher.items().back();
 
-    const QString playing = kArtist + QStringLiteral(" - ") + kTitle;
+    const QString playing =
+        QStringLiteral("Tray Test FM \u2014 ") + kArtist + QStringLiteral(" - ") + kTitle;
     ASSERT_TRUE(session.waitFor([&] { return toolTipOf(bus, item) == playing; }, kWaitMs))
         << "tooltip: " << toolTipOf(bus, item).value_or(QStringLiteral("(none)")).toStdString();
+
+    // The text's items, then the stations (the one playing ticked) and Quit.
+    const std::optional<HostMenuItem> menu = hostMenuOf(bus, item);
+    ASSERT_TRUE(menu.has_value()) << "the host could not read the menu";
+    QStringList labels;
+    for (const HostMenuItem& entry : menu->children) {
+        labels << entry.label;
+    }
+    EXPECT_EQ(labels,
+              QStringList({QStringLiteral("_Show window"), QString(), QStringLiteral("_Play"),
+                           QStringLiteral("_Stop"), QStringLiteral("_Next station"),
+                           QStringLiteral("P_revious station"), QString(),
+                           QStringLiteral("Orvanta 1.0, free internet radio"), QString(),
+                           QStringLiteral("Stations"), QString(), QStringLiteral("Quit")}));
+    if (menu->children.size() == 12) {
+        const QList<HostMenuItem>& stations = menu->children.at(9).children;
+        ASSERT_EQ(stations.size(), 1);
+        EXPECT_EQ(stations.front().label, QStringLiteral("Tray Test FM"));
+        EXPECT_TRUE(stations.front().checked);
+    }
 
     // The daemon reads markup, so the title's ampersand must arrive escaped.
     const QDBusReply<QStringList> capabilities =

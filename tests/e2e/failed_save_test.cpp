@@ -7,7 +7,7 @@
 
 namespace {
 
-// The real program on a private X display, quit with Enter while a file-size
+// The real program on a private X display, quit with Ctrl+Q while a file-size
 // limit, standing in for a full disk, makes every save fail.
 TEST(FailedSave, PastAFileSizeLimitTheQuitSaysSoAndStillEnds) {
     DesktopSession desktop;
@@ -27,7 +27,7 @@ TEST(FailedSave, PastAFileSizeLimitTheQuitSaysSoAndStillEnds) {
     const rlimit limit{8, 8};
     ASSERT_EQ(::prlimit(static_cast<pid_t>(process.processId()), RLIMIT_FSIZE, &limit, nullptr), 0);
 
-    sandbox.pressKey(window, QStringLiteral("Return"));
+    sandbox.pressKey(window, QStringLiteral("ctrl+q"));
     QString box;
     ASSERT_TRUE(E2eSandbox::waitFor(
         [&] {

@@ -47,7 +47,7 @@ protected:
     QByteArray stations;
 };
 
-TEST_F(QuitRestartTest, EnterQuitsSavingBothFilesAndTheNextStartResumesTheStation) {
+TEST_F(QuitRestartTest, CtrlQQuitsSavingBothFilesAndTheNextStartResumesTheStation) {
     // Lone LFs and an unknown word: only a rewrite gives the bytes expected below.
     ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
                                   "0\nPlaying\nno balloons\nStart Normally\nExtended Stop\nTime "
@@ -58,8 +58,8 @@ TEST_F(QuitRestartTest, EnterQuitsSavingBothFilesAndTheNextStartResumesTheStatio
     ASSERT_FALSE(window.isEmpty()) << "no main window";
 
     const qsizetype mark = sandbox.display().size();
-    sandbox.pressKey(window, QStringLiteral("Return"));
-    ASSERT_TRUE(first.waitForFinished(kE2eStartMs)) << "Enter did not quit";
+    sandbox.pressKey(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(first.waitForFinished(kE2eStartMs)) << "Ctrl+Q did not quit";
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << sandbox.output(first).toStdString();
 

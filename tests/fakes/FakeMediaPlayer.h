@@ -50,6 +50,7 @@ public:
     QString artist;
     QString title;
     Failures fail;
+    QString error;  // what lastError() reports
 
     // The last URL and volume handed in; volume is -1 until setVolume().
     QString url;

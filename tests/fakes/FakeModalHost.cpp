@@ -16,8 +16,8 @@ int FakeModalHost::answer(QDialog* dialog, int fallback) {
 }
 
 int FakeModalHost::messageBox(QWidget*, const QString& text, const QString& caption, unsigned style,
-                              const QString& details) {
-    boxes.push_back({text, caption, style, details});
+                              const QString& details, const QString& informative) {
+    boxes.push_back({text, caption, style, details, informative});
     return answer(nullptr, (style & 0x0Fu) == MB_YESNO ? IDYES : IDOK);
 }
 

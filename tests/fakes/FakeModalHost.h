@@ -21,11 +21,13 @@ public:
         QString caption;
         unsigned style;
         QString details;
+        QString informative;
     };
     using Answer = std::function<int(QDialog* dialog)>;
 
     int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned style,
-                   const QString& details = QString()) override;
+                   const QString& details = QString(),
+                   const QString& informative = QString()) override;
     int runModal(QDialog& dialog) override;
 
     // Queues the answer to the next box or dialog.

@@ -570,14 +570,16 @@ TEST_F(PlaybackWindowTest, ADropWaitsForTheNetworkAndReconnectsWhenItReturns) {
     EXPECT_EQ(f.player.calls(), reconnect);
 }
 
-TEST_F(PlaybackWindowTest, TheErrorBoxGivesTheReasonAsItsDetails) {
+TEST_F(PlaybackWindowTest, TheErrorBoxShowsTheReasonBelowItsTextAndTheAddressInItsDetails) {
     f.downloader.failures.insert(QStringLiteral("http://lists.example/gone.pls"),
                                  QStringLiteral("HTTP status 404 Not Found"));
     dlg->playAddress(QStringLiteral("http://lists.example/gone.pls"));
     ASSERT_EQ(f.modal.boxes.size(), 1u);
     EXPECT_EQ(f.modal.boxes.front().text, kErrorText);
     EXPECT_EQ(f.modal.boxes.front().caption, QStringLiteral("Error!"));
-    EXPECT_EQ(f.modal.boxes.front().details, QStringLiteral("HTTP status 404 Not Found"));
+    EXPECT_EQ(f.modal.boxes.front().informative, QStringLiteral("HTTP status 404 Not Found"));
+    EXPECT_EQ(f.modal.boxes.front().details,
+              QStringLiteral("Address: http://lists.example/gone.pls\nHTTP status 404 Not Found"));
 }
 
 TEST(PlaybackWithoutPlayer, RequestsAndStopsWithoutTouchingAPlayer) {

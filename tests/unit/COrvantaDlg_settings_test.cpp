@@ -45,9 +45,9 @@ class StationSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override { servePlaylists(f.downloader, kThree); }
 
-    // Quits as the user does with Enter, then starts a new window on the same files.
-    COrvantaDlg& quitWithEnterAndRestart() {
-        QTest::keyClick(addressEdit(*f.window), Qt::Key_Return);
+    // Quits as the user does with Ctrl+Q, then starts a new window on the same files.
+    COrvantaDlg& quitWithKeyAndRestart() {
+        QTest::keyClick(addressEdit(*f.window), Qt::Key_Q, Qt::ControlModifier);
         EXPECT_FALSE(f.window->isRunning());
         f.window.reset();
         f.downloader.requests.clear();
@@ -230,7 +230,7 @@ TEST_F(StationSettingsTest, RestartResumesTheSelectedStationPlaying) {
     f.player.state = wmppsPlaying;
     checkBox(first, res::IDC_SHOWBALOONS)->click();
 
-    const COrvantaDlg& second = quitWithEnterAndRestart();
+    const COrvantaDlg& second = quitWithKeyAndRestart();
     EXPECT_TRUE(f.modal.boxes.empty());
     EXPECT_EQ(second.stations().stations(), kThree);
     EXPECT_EQ(stationsList(second).GetCurSel(), 1);
@@ -269,7 +269,7 @@ TEST_F(StationSettingsTest, RestartAfterAMoveKeepsTheNewOrder) {
     first.dispatch(N::DoubleClick, res::IDC_STATIONSLIST);
     f.player.state = wmppsPlaying;
 
-    const COrvantaDlg& second = quitWithEnterAndRestart();
+    const COrvantaDlg& second = quitWithKeyAndRestart();
     EXPECT_EQ(second.stations().stations(), (Stations{kThree[0], kThree[2], kThree[1]}));
     EXPECT_EQ(stationsList(second).GetCurSel(), 1);
     EXPECT_EQ(f.downloader.requests, QStringList{kThree[2].address});
@@ -287,7 +287,7 @@ TEST_F(StationSettingsTest, ANewStationCreatesTheFileAndSurvivesARestart) {
 
     // New leaves no selection, so the quit stores -1 and the restart starts nothing.
     f.player.state = wmppsPlaying;
-    const COrvantaDlg& second = quitWithEnterAndRestart();
+    const COrvantaDlg& second = quitWithKeyAndRestart();
     EXPECT_EQ(second.stations().stations(), Stations{kThree[2]});
     EXPECT_EQ(stationsList(second).GetCurSel(), -1);
     EXPECT_TRUE(f.downloader.requests.isEmpty());
@@ -313,7 +313,7 @@ TEST_F(StationSettingsTest, AFailedSaveSaysWhichFileAndWhyAndQuitStillEnds) {
     {
         FileSizeLimit limit(8);
         window.dispatch(N::Command, res::IDC_MOVEDOWN);
-        QTest::keyClick(addressEdit(window), Qt::Key_Return);
+        QTest::keyClick(addressEdit(window), Qt::Key_Q, Qt::ControlModifier);
     }
     EXPECT_FALSE(window.isRunning());
     EXPECT_EQ(fileBytes(kStationsFileName), stationsBefore);

@@ -96,7 +96,8 @@ TEST_F(MainWindowTest, EveryControlOfTheTemplateWithItsTextAndPlace) {
     EXPECT_EQ(found, expectedGroups);
 
     auto* quit = dialogControlAs<QPushButton>(dlg, 1);
-    EXPECT_TRUE(quit->isDefault());
+    // Enter must not quit from wherever the focus is.
+    EXPECT_FALSE(quit->isDefault());
     for (int id : {1023, 1029, 1030, 1031}) {
         EXPECT_FALSE(dialogControlAs<QCheckBox>(dlg, id)->isChecked());
     }
@@ -183,11 +184,11 @@ TEST_F(MainWindowTest, HidingAndShowingKeepsTheProgramRunning) {
     EXPECT_EQ(ended.count(), 0);
 }
 
-TEST_F(MainWindowTest, EnterInTheAddressBoxRunsTheQuitSequenceEscapeDoesNot) {
+TEST_F(MainWindowTest, CtrlQRunsTheQuitSequenceEscapeDoesNot) {
     {
         COrvantaDlg& dlg = f.init();
         QSignalSpy ended(&dlg, &COrvantaDlg::ended);
-        QTest::keyClick(addressEdit(dlg), Qt::Key_Return);
+        QTest::keyClick(addressEdit(dlg), Qt::Key_Q, Qt::ControlModifier);
         ASSERT_EQ(ended.count(), 1);
         EXPECT_EQ(dlg.result(), IDOK);
         EXPECT_FALSE(dlg.isRunning());

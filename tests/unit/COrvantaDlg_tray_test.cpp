@@ -1,3 +1,5 @@
+#include "support/CaseName.h"
+#include "support/StationHelpers.h"
 #include "support/WindowFixture.h"
 #include "ui/Resources.h"
 
@@ -126,7 +128,10 @@ TEST_F(TrayWindowTest, TheTrayMenuShowsTheWindowAgain) {
         {QString(), 0, true},
         {QStringLiteral("Orvanta 1.0, free internet radio"), 32774, false},
         {QString(), 0, true},
-        {QStringLiteral("Sleep timer..."), 32790, true},
+        {QStringLiteral("Stations"), 0, false},  // no stations yet
+        {QStringLiteral("Sleep timer..."), 32792, true},
+        {QString(), 0, true},
+        {QStringLiteral("Quit"), 32791, true},
     };
     ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(expected)));
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -236,6 +241,135 @@ TEST_F(TrayWindowTest, ThePollersTooltipAndBalloonReachTheShell) {
     EXPECT_TRUE(tooltipsSent().isEmpty());
     EXPECT_EQ(f.window->trayIcon().iconData().szTip, QStringLiteral("Artist - Next"));
     EXPECT_EQ(f.shellTray.lastCall()->data.szInfo, QStringLiteral("Artist\nNext"));
+}
+
+// The stations' submenu: the first 50 in list order, "More..." behind them,
+// the one playing checked.
+class TrayStationsTest : public TrayWindowTest {
+protected:
+    static Stations numbered(int count) {
+        Stations stations;
+        for (int i = 0; i < count; ++i) {
+            stations.push_back({QStringLiteral("R&B %1").arg(i),
+                                QStringLiteral("http://127.0.0.1:1/%1.pls").arg(i)});
+        }
+        return stations;
+    }
+
+    QMenu* stationsMenu() {
+        f.shellTray.click(kIconId, WM_RBUTTONUP);
+        QMenu* menu = f.window->trayIcon().openMenu();
+        for (QAction* item : menu ? menu->actions() : QList<QAction*>{}) {
+            if (item->menu() != nullptr) {
+                return item->menu();
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(TrayStationsTest, FiftyStationsThenMoreAndThePlayingOneChecked) {
+    const Stations stations = numbered(52);
+    writeStationsFile(stations);
+    servePlaylists(f.downloader, stations);
+    start();
+    stationsList(*f.window).SetCurSel(3);
+    f.window->playSelectedStation();
+
+    QMenu* menu = stationsMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 51);
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i]->text(), QStringLiteral("R&&B %1").arg(i));
+        EXPECT_EQ(items[i]->isChecked(), i == 3);
+    }
+    EXPECT_EQ(items[50]->text(), QStringLiteral("More..."));
+
+    // The host's own copy of the menu follows the station playing.
+    stationsList(*f.window).SetCurSel(7);
+    f.window->playSelectedStation();
+    QMenu* host = f.shellTray.hostMenu;
+    ASSERT_NE(host, nullptr);
+    QMenu* hostStations = host->actions()[9]->menu();
+    ASSERT_NE(hostStations, nullptr);
+    EXPECT_TRUE(hostStations->actions()[7]->isChecked());
+    EXPECT_FALSE(hostStations->actions()[3]->isChecked());
+}
+
+TEST_F(TrayStationsTest, AStationClickedSelectsAndPlaysIt) {
+    const Stations stations = numbered(3);
+    writeStationsFile(stations);
+    servePlaylists(f.downloader, stations);
+    start();
+    f.downloader.requests.clear();
+    QMenu* menu = stationsMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->actions()[2]->trigger();
+    ASSERT_TRUE(WindowFixture::spinUntil([&] { return !f.downloader.requests.isEmpty(); }));
+    EXPECT_EQ(f.downloader.requests, QStringList{stations[2].address});
+    EXPECT_EQ(stationsList(*f.window).GetCurSel(), 2);
+    EXPECT_EQ(f.player.url, streamOf(stations[2]));
+    // Bold marks the station playing, wherever the selection goes.
+    stationsList(*f.window).SetCurSel(0);
+    QListWidget* list = stationsList(*f.window).widget();
+    EXPECT_TRUE(list->item(2)->font().bold());
+    EXPECT_FALSE(list->item(0)->font().bold());
+    f.window->stopPlaying();
+    EXPECT_FALSE(list->item(2)->font().bold());
+}
+
+TEST_F(TrayStationsTest, QuitEndsAndSavesMoreShowsTheWindow) {
+    writeStationsFile(numbered(51));
+    start(true);
+    QMenu* menu = stationsMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->actions().back()->trigger();
+    ASSERT_TRUE(WindowFixture::spinUntil([&] { return shownNormally(); }));
+
+    f.shellTray.click(kIconId, WM_RBUTTONUP);
+    f.window->trayIcon().openMenu()->actions().back()->trigger();
+    ASSERT_TRUE(WindowFixture::spinUntil([&] { return !f.window->isRunning(); }));
+    EXPECT_EQ(f.window->result(), IDOK);
+    EXPECT_TRUE(QFile::exists(QStringLiteral("Settings.settings")));
+}
+
+// The tooltip through a listening session: the song under the station, the
+// window's own texts kept until the next change, a second line, "Stopped".
+TEST_F(TrayWindowTest, TheTooltipFollowsTheStationAndTheSong) {
+    const Stations one = {
+        {QStringLiteral("Radio One"), QStringLiteral("http://127.0.0.1:1/1.pls")}};
+    writeStationsFile(one);
+    servePlaylists(f.downloader, one);
+    start();
+    stationsList(*f.window).SetCurSel(0);
+    f.window->playSelectedStation();
+    f.shellTray.calls.clear();
+
+    f.player.state = wmppsPlaying;
+    f.player.online = true;
+    f.runTicks(1);
+    f.player.artist = QStringLiteral("Artist");
+    f.player.title = QStringLiteral("Title");
+    f.runTicks(1);
+    clickMinimize();
+    f.runTicks(3);
+    f.player.title = QStringLiteral("Next");
+    f.runTicks(1);
+    f.window->setTooltipSecondLine(QStringLiteral("Sleep in 5 min"));
+    f.window->stopPlaying();
+    f.player.state = wmppsStopped;
+    f.player.online = false;
+    f.runTicks(1);
+
+    EXPECT_EQ(tooltipsSent(), QStringList({QStringLiteral("Radio One"),
+                                           QStringLiteral("Radio One \u2014 Artist - Title"),
+                                           QStringLiteral("Orvanta is minimized."),
+                                           QStringLiteral("Radio One \u2014 Artist - Next"),
+                                           QStringLiteral("Radio One \u2014 Artist - Next\n"
+                                                          "Sleep in 5 min"),
+                                           QStringLiteral("Stopped\nSleep in 5 min")}));
 }
 
 }  // namespace

@@ -38,7 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"AudioTypeWithParameters", " Audio/AAC ; rate=44100", false, "",
                  AddressKind::Stream},
         KindCase{"OggApplicationType", "application/ogg", false, "", AddressKind::Stream},
-        KindCase{"AudioTypeWinsOverPlaylistText", "audio/mpeg", false, kPls, AddressKind::Stream},
+        KindCase{"PlsServedAsAudioIsThePlaylist", "audio/mpeg", false, kPls, AddressKind::Pls},
+        KindCase{"M3uServedAsAudioIsThePlaylist", "audio/mpeg", false, kM3u, AddressKind::M3u},
+        KindCase{"AudioTypeOverBinaryBody", "audio/mpeg", false, "\x12\x34\x56",
+                 AddressKind::Stream},
         KindCase{"IcyHeadersWhateverTheType", "text/html", true, kPls, AddressKind::Stream},
         KindCase{"Id3TagWithoutType", "", false, "ID3\x04\x00", AddressKind::Stream},
         KindCase{"MpegFrameSyncAsOctets", "application/octet-stream", false, "\xFF\xFB\x90\x64",
@@ -94,13 +97,84 @@ TEST_P(StreamDecisionTest, TellsAStreamFromTheHeadAndFirstBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Heads, StreamDecisionTest,
-    ::testing::Values(HeadCase{"AudioTypeAlone", "audio/mpeg", false, "", true},
-                      HeadCase{"IcyAlone", "", true, "", true},
-                      HeadCase{"NothingYet", "", false, "", false},
-                      HeadCase{"TooFewBytes", "", false, "ID", false},
-                      HeadCase{"OggPageAsOctets", "application/octet-stream", false, "OggS", true},
-                      HeadCase{"M3uTypeIsNoStream", "audio/x-mpegurl", false, "", false},
-                      HeadCase{"AsxTypeIsNoStream", "audio/x-ms-wax", false, "", false}),
+    ::testing::Values(
+        HeadCase{"AudioTypeWaitsForTheBody", "audio/mpeg", false, "", false},
+        HeadCase{"AudioTypeWithAFrame", "audio/mpeg", false, "\xFF\xFB\x90\x64", true},
+        HeadCase{"AudioTypeMidFrame", "audio/mpeg", false,
+                 "\x12\x9A\x05\x41\x77\x10\x02\xC3\x5E\x01\x99\x20", true},
+        HeadCase{"AudioTypeOverPlsText", "audio/mpeg", false, "[playlist]\nFile1=http://a/", false},
+        HeadCase{"AudioTypeOverM3uText", "audio/mpeg", false, "#EXTM3U\nhttp://a.example/s", false},
+        HeadCase{"IcyAlone", "", true, "", true}, HeadCase{"NothingYet", "", false, "", false},
+        HeadCase{"TooFewBytes", "", false, "ID", false},
+        HeadCase{"OggPageAsOctets", "application/octet-stream", false, "OggS", true},
+        HeadCase{"M3uTypeIsNoStream", "audio/x-mpegurl", false, "", false},
+        HeadCase{"AsxTypeIsNoStream", "audio/x-ms-wax", false, "", false}),
+    CaseName());
+
+struct PageCase {
+    const char* name;
+    QByteArray contentType;
+    QByteArray body;
+    bool page;
+};
+
+class WebPageTest : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(WebPageTest, AWebPageIsToldFromAPlaylist) {
+    const PageCase& c = GetParam();
+    EXPECT_EQ(isWebPage(c.contentType, c.body), c.page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, WebPageTest,
+    ::testing::Values(PageCase{"HtmlType", "text/html; charset=utf-8", "<p>Not found</p>", true},
+                      PageCase{"HtmlDocumentAsText", "text/plain",
+                               "\n<!doctype HTML>\n<html></html>", true},
+                      PageCase{"HtmlRootWithoutType", "", "<?xml version=\"1.0\"?><html/>", true},
+                      PageCase{"XhtmlType", "application/xhtml+xml", "<x/>", true},
+                      PageCase{"PlsServedAsHtml", "text/html", kPls, false},
+                      PageCase{"M3uServedAsHtml", "text/html", kM3u, false},
+                      PageCase{"PlainPls", "audio/x-scpls", kPls, false},
+                      PageCase{"EmptyPls", "", "", false}),
+    CaseName());
+
+// MPEG-1 layer III frames of 128 kbit/s at 44.1 kHz (417 bytes each), joined
+// mid-frame as a listener of a running mount is.
+QByteArray midFrameMp3() {
+    QByteArray frames;
+    for (int i = 0; i < 12; ++i) {
+        QByteArray frame(417, '\0');
+        frame[0] = '\xFF';
+        frame[1] = '\xFB';
+        frame[2] = '\x90';
+        frame[3] = '\x64';
+        frames += frame;
+    }
+    return frames.mid(150);
+}
+
+struct SniffCase {
+    const char* name;
+    QByteArray contentType;
+    QByteArray body;
+    bool stream;
+};
+
+class TypeFindTest : public ::testing::TestWithParam<SniffCase> {};
+
+TEST_P(TypeFindTest, AudioIsKnownByItsFramesAnywhereInTheFirstBytes) {
+    const SniffCase& c = GetParam();
+    EXPECT_EQ(isStreamResponse(c.contentType, false, c.body), c.stream);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, TypeFindTest,
+    ::testing::Values(
+        SniffCase{"MidFrameAsOctets", "application/octet-stream", midFrameMp3(), true},
+        SniffCase{"MidFrameAsHtml", "text/html", midFrameMp3(), true},
+        SniffCase{"MidFrameWithoutType", "", midFrameMp3(), true},
+        SniffCase{"BinaryNoise", "application/octet-stream", QByteArray(4096, '\x01'), false},
+        SniffCase{"HtmlPage", "text/html", "<html><body>x</body></html>", false}),
     CaseName());
 
 }  // namespace

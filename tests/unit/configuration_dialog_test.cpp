@@ -1,8 +1,12 @@
 #include "display/CRegistry.h"
 #include "display/ConfigurationManager.h"
+#include "display/QtSerialPortEnumerator.h"
 #include "display/RegFileHive.h"
+#include "fakes/FakeModalHost.h"
 #include "fakes/FakeRegistryHive.h"
 #include "fakes/FakeSerialPortEnumerator.h"
+#include "support/CaseName.h"
+#include "support/DisplayPty.h"
 #include "ui/CConfigurationDlg.h"
 #include "ui/Resources.h"
 
@@ -63,11 +67,12 @@ protected:
 
     RegFileHive hive;
     FakeSerialPortEnumerator ports;
+    FakeModalHost modal;
     const QString key = QStringLiteral("Software\\Orvanta");
 };
 
 TEST_F(ConfigurationDialog, IsBuiltFromItsTemplate) {
-    CConfigurationDlg dialog(hive, ports);
+    CConfigurationDlg dialog(hive, ports, modal);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Configuration"));
     EXPECT_EQ(items(dialog.m_comboBaudRate),
               QStringList({"1200", "2400", "9600", "19200", "33600", "56600", "115200", "128000"}));
@@ -76,15 +81,17 @@ TEST_F(ConfigurationDialog, IsBuiltFromItsTemplate) {
     EXPECT_EQ(items(dialog.m_comboParity), QStringList({"n", "e", "o"}));
     EXPECT_EQ(dialog.m_chkAutoConnect->text(),
               QStringLiteral("Connect automatically after program starts up"));
-    for (QComboBox* combo : {dialog.m_comboPortName, dialog.m_comboBaudRate, dialog.m_comboDataBits,
-                             dialog.m_comboStopBits, dialog.m_comboParity}) {
+    // Only the port can be typed into.
+    EXPECT_TRUE(dialog.m_comboPortName->isEditable());
+    for (QComboBox* combo : {dialog.m_comboBaudRate, dialog.m_comboDataBits, dialog.m_comboStopBits,
+                             dialog.m_comboParity}) {
         EXPECT_FALSE(combo->isEditable());
     }
 }
 
 TEST_F(ConfigurationDialog, WithoutAKeyShowsTheDefaultsAndCreatesTheKey) {
     ASSERT_FALSE(hive.keyExists(key));
-    CConfigurationDlg dialog(hive, ports);
+    CConfigurationDlg dialog(hive, ports, modal);
     EXPECT_EQ(dialog.m_comboPortName->currentIndex(), -1);
     EXPECT_EQ(dialog.m_comboPortName->currentText(), QString());
     EXPECT_EQ(dialog.m_comboBaudRate->currentText(), QStringLiteral("9600"));
@@ -101,7 +108,7 @@ TEST_F(ConfigurationDialog, WithoutAKeyShowsTheDefaultsAndCreatesTheKey) {
 }
 
 TEST_F(ConfigurationDialog, OkStoresAllSixValues) {
-    CConfigurationDlg dialog(hive, ports);
+    CConfigurationDlg dialog(hive, ports, modal);
     click(dialog, res::IDOK);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(stored(QStringLiteral("Port Name")), QStringLiteral("sz "));
@@ -115,7 +122,7 @@ TEST_F(ConfigurationDialog, OkStoresAllSixValues) {
 TEST_F(ConfigurationDialog, ShowsAndStoresTheUsersChoice) {
     ports.ports = {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyS0")};
     {
-        CConfigurationDlg dialog(hive, ports);
+        CConfigurationDlg dialog(hive, ports, modal);
         dialog.m_comboPortName->setCurrentText(QStringLiteral("/dev/ttyUSB0"));
         dialog.m_comboBaudRate->setCurrentText(QStringLiteral("56600"));
         dialog.m_comboDataBits->setCurrentText(QStringLiteral("7"));
@@ -126,7 +133,7 @@ TEST_F(ConfigurationDialog, ShowsAndStoresTheUsersChoice) {
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
     EXPECT_EQ(stored(QStringLiteral("Stop Bits")), QStringLiteral("sz 1.5"));
-    CConfigurationDlg again(hive, ports);
+    CConfigurationDlg again(hive, ports, modal);
     EXPECT_EQ(again.m_comboPortName->currentText(), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(again.m_comboBaudRate->currentText(), QStringLiteral("56600"));
     EXPECT_EQ(again.m_comboDataBits->currentText(), QStringLiteral("7"));
@@ -144,7 +151,7 @@ TEST_F(ConfigurationDialog, ValuesOutsideTheListsSelectNothingAndOkClearsThem) {
     store(QStringLiteral("Parity"), QStringLiteral("N"));
     store(QStringLiteral("Baud Rate"), QStringLiteral("38400"));
     store(QStringLiteral("Port Name"), QStringLiteral("/dev/ttyGone"));
-    CConfigurationDlg dialog(hive, ports);
+    CConfigurationDlg dialog(hive, ports, modal);
     EXPECT_EQ(dialog.m_comboParity->currentIndex(), -1);
     EXPECT_EQ(dialog.m_comboBaudRate->currentIndex(), -1);
     EXPECT_EQ(items(dialog.m_comboPortName), QStringList());
@@ -159,7 +166,7 @@ TEST_F(ConfigurationDialog, StoredPortThatIsADeviceIsListedAndKept) {
     store(QStringLiteral("Port Name"), pty);
     ports.ports = {QStringLiteral("/dev/ttyUSB0")};
     ports.characterDevices = {pty};
-    CConfigurationDlg dialog(hive, ports);
+    CConfigurationDlg dialog(hive, ports, modal);
     EXPECT_EQ(items(dialog.m_comboPortName), QStringList({pty, QStringLiteral("/dev/ttyUSB0")}));
     EXPECT_EQ(dialog.m_comboPortName->currentText(), pty);
     click(dialog, res::IDOK);
@@ -170,7 +177,7 @@ TEST_F(ConfigurationDialog, StoredLcdprocServerIsKeptWhileItDoesNotAnswer) {
     const QString server = QStringLiteral("lcdproc://127.0.0.1:13666");
     store(QStringLiteral("Port Name"), server);
     ports.ports = {QStringLiteral("/dev/ttyUSB0")};
-    CConfigurationDlg dialog(hive, ports);
+    CConfigurationDlg dialog(hive, ports, modal);
     EXPECT_EQ(items(dialog.m_comboPortName), QStringList({QStringLiteral("/dev/ttyUSB0"), server}));
     EXPECT_EQ(dialog.m_comboPortName->currentText(), server);
     click(dialog, res::IDOK);
@@ -181,14 +188,14 @@ TEST_F(ConfigurationDialog, AnAnsweringLcdprocServerIsListedOnce) {
     const QString server = QStringLiteral("lcdproc://127.0.0.1:13666");
     store(QStringLiteral("Port Name"), server);
     ports.ports = {server};
-    CConfigurationDlg dialog(hive, ports);
+    CConfigurationDlg dialog(hive, ports, modal);
     EXPECT_EQ(items(dialog.m_comboPortName), QStringList({server}));
     EXPECT_EQ(dialog.m_comboPortName->currentText(), server);
 }
 
 TEST_F(ConfigurationDialog, AMalformedLcdprocNameIsDroppedLikeAMissingPort) {
     store(QStringLiteral("Port Name"), QStringLiteral("lcdproc://display.example"));
-    CConfigurationDlg dialog(hive, ports);
+    CConfigurationDlg dialog(hive, ports, modal);
     EXPECT_EQ(items(dialog.m_comboPortName), QStringList());
 }
 
@@ -196,7 +203,7 @@ TEST_F(ConfigurationDialog, AutoConnectStoredAsAnyNonZeroNumberIsTicked) {
     ConfigurationManager(hive).getPortNameString();
     ASSERT_TRUE(
         hive.setValue(key, QStringLiteral("Auto Connect"), FakeRegistryHive::number(0x200)));
-    CConfigurationDlg dialog(hive, ports);
+    CConfigurationDlg dialog(hive, ports, modal);
     EXPECT_TRUE(dialog.m_chkAutoConnect->isChecked());
 }
 
@@ -204,7 +211,7 @@ TEST_F(ConfigurationDialog, PortListErrorIsPrintedAndLeavesTheListEmpty) {
     ports.ports = {QStringLiteral("/dev/ttyUSB0")};
     ports.error = QStringLiteral("no access to the device list");
     testing::internal::CaptureStdout();
-    CConfigurationDlg dialog(hive, ports);
+    CConfigurationDlg dialog(hive, ports, modal);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "no access to the device list\n");
     EXPECT_EQ(dialog.m_comboPortName->count(), 0);
 }
@@ -226,6 +233,82 @@ TEST(SelectedEntry, IsTheLastExactMatch) {
     EXPECT_EQ(selectedEntry(entries, QStringLiteral("n")), 0);
     EXPECT_EQ(selectedEntry(entries, QStringLiteral("N")), -1);
     EXPECT_EQ(selectedEntry(entries, QString()), -1);
+}
+
+struct PortCase {
+    const char* name;
+    const char* port;
+    PortPathKind kind;
+    PortNameCheck::Verdict verdict;
+    const char* says;  // a part of the message; empty for none
+};
+
+using V = PortNameCheck::Verdict;
+const PortCase kPortCases[] = {
+    {"Empty", "", PortPathKind::Missing, V::Accept, ""},
+    {"Device", "/dev/ttyUSB0", PortPathKind::CharacterDevice, V::Accept, ""},
+    {"Pty", "/dev/pts/4", PortPathKind::CharacterDevice, V::Accept, ""},
+    {"LcdprocWithPort", "lcdproc://127.0.0.1:13666", PortPathKind::Missing, V::Accept, ""},
+    {"LcdprocDefaultPort", "lcdproc://localhost", PortPathKind::Missing, V::Accept, ""},
+    {"LcdprocBadPort", "lcdproc://127.0.0.1:99999", PortPathKind::Missing, V::Refuse,
+     "not a valid LCDproc name"},
+    {"LcdprocNoHost", "lcdproc://", PortPathKind::Missing, V::Refuse, "lcdproc://HOST:PORT"},
+    {"RegularFile", "/srv/notes.txt", PortPathKind::Other, V::Refuse, "not a character device"},
+    {"Directory", "/dev/", PortPathKind::Other, V::Refuse, "not a character device"},
+    {"AdapterPluggedInLater", "/dev/ttyUSB7", PortPathKind::Missing, V::Warn, "plugged in later"},
+    {"MissingOutsideDev", "/no-such-dir/port", PortPathKind::Missing, V::Refuse, "does not exist"},
+    {"BareName", "ttyUSB0", PortPathKind::Missing, V::Refuse, "/dev/ttyUSB0"},
+};
+
+class PortNameCheckTest : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(PortNameCheckTest, TypedPortIsStoredWarnedOrRefused) {
+    const PortCase& c = GetParam();
+    const PortNameCheck check = checkPortName(QString::fromUtf8(c.port), c.kind);
+    EXPECT_EQ(check.verdict, c.verdict);
+    EXPECT_TRUE(check.message.contains(QString::fromUtf8(c.says))) << check.message.toStdString();
+    EXPECT_EQ(check.message.isEmpty(), c.verdict == V::Accept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, PortNameCheckTest, ::testing::ValuesIn(kPortCases), CaseName{});
+
+TEST_F(ConfigurationDialog, ATypedPseudoTerminalIsStoredWithoutAWord) {
+    DisplayPty pty;
+    ASSERT_EQ(pty.error(), QString());
+    QtSerialPortEnumerator real;
+    CConfigurationDlg dialog(hive, real, modal);
+    dialog.m_comboPortName->setEditText(pty.portName());
+    click(dialog, res::IDOK);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(modal.boxes.empty());
+    EXPECT_EQ(stored(QStringLiteral("Port Name")), QStringLiteral("sz ") + pty.portName());
+}
+
+TEST_F(ConfigurationDialog, ATypedLcdprocNameIsStoredAMalformedOneKeepsTheDialogOpen) {
+    CConfigurationDlg dialog(hive, ports, modal);
+    dialog.show();
+    dialog.m_comboPortName->setEditText(QStringLiteral("lcdproc://127.0.0.1:99999"));
+    click(dialog, res::IDOK);
+    ASSERT_EQ(modal.boxes.size(), 1u);
+    EXPECT_EQ(modal.boxes[0].style, unsigned{MB_OK | MB_ICONERROR});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(stored(QStringLiteral("Port Name")), QStringLiteral("missing"));
+
+    dialog.m_comboPortName->setEditText(QStringLiteral(" lcdproc://127.0.0.1:13667 "));
+    click(dialog, res::IDOK);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(modal.boxes.size(), 1u);
+    EXPECT_EQ(stored(QStringLiteral("Port Name")), QStringLiteral("sz lcdproc://127.0.0.1:13667"));
+}
+
+TEST_F(ConfigurationDialog, AMissingDevicePathIsStoredAfterAWarning) {
+    CConfigurationDlg dialog(hive, ports, modal);
+    dialog.m_comboPortName->setEditText(QStringLiteral("/dev/ttyUSB9"));
+    click(dialog, res::IDOK);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(modal.boxes.size(), 1u);
+    EXPECT_EQ(modal.boxes[0].style, unsigned{MB_OK | MB_ICONEXCLAMATION});
+    EXPECT_EQ(stored(QStringLiteral("Port Name")), QStringLiteral("sz /dev/ttyUSB9"));
 }
 
 }  // namespace

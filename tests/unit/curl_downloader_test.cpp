@@ -210,7 +210,8 @@ TEST_P(CurlDownloaderStreamTest, StopsAsSoonAsTheAnswerIsAStream) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, CurlDownloaderStreamTest,
     ::testing::Values(
-        StreamCase{"AudioType", {200, "", {"Content-Type: audio/mpeg"}, false, true}, true, false},
+        // An audio type waits for a few body bytes: a playlist may come as audio.
+        StreamCase{"AudioType", {200, "", {"Content-Type: audio/mpeg"}, false, true}, false, false},
         StreamCase{"IcyHeaders",
                    {200, "", {"Content-Type: text/plain", "icy-name: Loopback"}, false, true},
                    true,

@@ -6,6 +6,7 @@
 #include "playback/NullMediaPlayer.h"
 #include "playback/StatusPoller.h"
 #include "playback/Tuner.h"
+#include "support/CaseName.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -44,10 +45,14 @@ struct FakeTuning final : TuningState {
     const QString& stationName() const override { return name; }
     bool reconnecting() const override { return dropped; }
     bool waitingForNetwork() const override { return waiting; }
+    TunerStatus status() const override { return tunerStatus; }
+    int connections() const override { return connection; }
     QString server;
     QString name;
     bool dropped = false;
     bool waiting = false;
+    TunerStatus tunerStatus;
+    int connection = 0;
 };
 
 class StatusPollerTest : public ::testing::Test {
@@ -109,6 +114,10 @@ TEST_P(StateEntryTest, EnteringAStatePublishesItsTextAndDisplay) {
         expected.append(QStringLiteral("state ") + QString::fromLatin1(c.stateText));
     }
     expected.append(QStringLiteral("connection http://s.example/1"));
+    if (c.state == wmppsPlaying) {
+        // Playing without titles: the tooltip names the station.
+        expected.append(QStringLiteral("tooltip Radio One"));
+    }
     EXPECT_EQ(output.events, expected);
     EXPECT_EQ(bytes, (c.stopBlock ? stopBlock() : "") + (c.clock ? "\r" + centred(kClock) : ""));
     EXPECT_EQ(poller.lastState(), c.state);
@@ -179,12 +188,14 @@ TEST_F(StatusPollerTest, StartingAStationKeepsTheTemplateTextUntilTheFirstTitle)
     player.state = wmppsPlaying;
     player.online = true;
     EXPECT_EQ(tick(), QByteArray());
-    EXPECT_EQ(output.events, events({"state Playing", "connection http://s.example/1"}));
+    EXPECT_EQ(output.events,
+              events({"state Playing", "connection http://s.example/1", "tooltip Radio One"}));
 
     playing(QStringLiteral("Artist"), QStringLiteral("Song"));
     EXPECT_EQ(tick(), "\r\n" + centred("Artist") + "\r\n" + centred("Song"));
-    EXPECT_EQ(output.events, events({"nowPlaying Artist - Song", "tooltip Artist - Song",
-                                     "balloon Artist\nSong|Now playing:|0|10"}));
+    EXPECT_EQ(output.events,
+              events({"nowPlaying Artist - Song", "tooltip Radio One \u2014 Artist - Song",
+                      "balloon Artist\nSong|Now playing:|0|10"}));
 
     // The player repeats its titles in every tick: nothing is published again.
     EXPECT_EQ(tick(), QByteArray());
@@ -211,7 +222,8 @@ TEST_F(StatusPollerTest, NoMediaItemGivesEmptyTitles) {
     playing(QStringLiteral("Artist"), QStringLiteral("Song"));
     player.hasMedia = false;
     EXPECT_EQ(tick(), QByteArray());
-    EXPECT_EQ(output.events, events({"state Playing", "connection http://s.example/1"}));
+    EXPECT_EQ(output.events,
+              events({"state Playing", "connection http://s.example/1", "tooltip Radio One"}));
 }
 
 TEST_F(StatusPollerTest, SwitchingStreamsShowsBufferingAndTheStationName) {
@@ -220,6 +232,8 @@ TEST_F(StatusPollerTest, SwitchingStreamsShowsBufferingAndTheStationName) {
     playing(QStringLiteral("Artist"), QStringLiteral("Song"));
     tick();
 
+    // A new connection: no pause of the stream that played.
+    ++tuning.connection;
     player.state = wmppsTransitioning;
     EXPECT_EQ(tick(), "\r\nBuffering... \r\nA station with a lo");
     EXPECT_EQ(output.events,
@@ -267,12 +281,13 @@ TEST_F(StatusPollerTest, ARetriedDropGivesNoStopBalloonAndNoRepeatedTitle) {
     playing(QStringLiteral("Artist"), QStringLiteral("Song"));
     tick();
     EXPECT_EQ(output.events, events({"state Playing", "connection http://s.example/1",
-                                     "nowPlaying Artist - Song", "tooltip Artist - Song"}));
+                                     "nowPlaying Artist - Song"}));
 
     player.title = QStringLiteral("Next");
     tick();
-    EXPECT_EQ(output.events, events({"nowPlaying Artist - Next", "tooltip Artist - Next",
-                                     "balloon Artist\nNext|Now playing:|0|10"}));
+    EXPECT_EQ(output.events,
+              events({"nowPlaying Artist - Next", "tooltip Radio One \u2014 Artist - Next",
+                      "balloon Artist\nNext|Now playing:|0|10"}));
 }
 
 TEST_F(StatusPollerTest, GoingOfflineInPlayingEmptiesTheTitles) {
@@ -282,8 +297,8 @@ TEST_F(StatusPollerTest, GoingOfflineInPlayingEmptiesTheTitles) {
 
     player.online = false;
     EXPECT_EQ(tick(), "\r\n" + centred("") + "\r\n" + centred(""));
-    EXPECT_EQ(output.events,
-              events({"nowPlaying  - ", "tooltip  - ", "balloon \n|Now playing:|0|10"}));
+    EXPECT_EQ(output.events, events({"nowPlaying Radio One", "tooltip Radio One",
+                                     "balloon \n|Now playing:|0|10"}));
 }
 
 TEST_F(StatusPollerTest, TitleIsSplitOnlyWithoutAnArtist) {
@@ -292,8 +307,8 @@ TEST_F(StatusPollerTest, TitleIsSplitOnlyWithoutAnArtist) {
 
     playing(QStringLiteral("Band"), QStringLiteral("Artist - Song"));
     EXPECT_EQ(tick(), "\r\n" + centred("Band") + "\r\n" + centred("Artist - Song"));
-    EXPECT_EQ(output.events,
-              events({"nowPlaying Band - Artist - Song", "tooltip Band - Artist - Song"}));
+    EXPECT_EQ(output.events, events({"nowPlaying Band - Artist - Song",
+                                     "tooltip Radio One \u2014 Band - Artist - Song"}));
 
     playing(QString(), QStringLiteral("No dash here"));
     tick();
@@ -308,17 +323,20 @@ TEST_F(StatusPollerTest, OnlyTitlesOfTwentyOrMoreScroll) {
     playing(QStringLiteral("A"), QStringLiteral("12345678901234567890"));
     EXPECT_EQ(tick(), "\r\n" + centred("A") + "\r\n" + centred("12345678901234567890") + "\r" +
                           "1234567890123456789");
-    EXPECT_EQ(tick(), "\r1234567890123456789");
+    // The line stays until it moves.
+    EXPECT_EQ(tick(), QByteArray());
 }
 
 TEST_F(StatusPollerTest, ScrollerFollowsTheWorkedExample) {
     const QByteArray title = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     playing(QStringLiteral("A"), QString::fromLatin1(title));
-    std::vector<QByteArray> lines;  // the line written at each counter value
+    std::vector<QByteArray> lines;  // the line written at each counter value, or none
     for (int counter = 0; counter <= 223; ++counter) {
         const QByteArray bytes = tick();
-        ASSERT_TRUE(bytes.size() >= 20) << counter;
-        ASSERT_EQ(bytes.at(bytes.size() - 20), '\r') << counter;
+        if (!bytes.isEmpty()) {
+            ASSERT_TRUE(bytes.size() >= 20) << counter;
+            ASSERT_EQ(bytes.at(bytes.size() - 20), '\r') << counter;
+        }
         lines.push_back(bytes.right(19));
         if (counter == 217) {
             EXPECT_EQ(poller.scrollTick(), 1);
@@ -335,21 +353,25 @@ TEST_F(StatusPollerTest, ScrollerFollowsTheWorkedExample) {
         {182, 188, " >>> ABCDEFGHIJKLMN"}, {210, 216, " ABCDEFGHIJKLMNOPQR"},
         {217, 223, "ABCDEFGHIJKLMNOPQRS"},  // 217 restarts; 218 to 223 are counters 1 to 6
     };
+    // Each line is written once, when the scroller reaches it.
     for (const auto& range : expected) {
-        for (int counter = range.first; counter <= range.last; ++counter) {
-            EXPECT_EQ(lines.at(counter), range.line) << "counter " << counter;
+        EXPECT_EQ(lines.at(range.first), range.line) << "counter " << range.first;
+        for (int counter = range.first + 1; counter <= range.last; ++counter) {
+            EXPECT_EQ(lines.at(counter), QByteArray()) << "counter " << counter;
         }
     }
 }
 
-// The scroller rewrites its line in every tick: one write where the port takes it.
+// A scroll step is one write where the port takes it.
 TEST_F(StatusPollerTest, AScrollStepIsOneWrite) {
     device.takeAtOnce = 64;
     playing(QStringLiteral("A"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
-    tick();
+    for (int i = 0; i < 7; ++i) {
+        tick();
+    }
     device.bulkCalls = 0;
     device.writeCalls = 0;
-    EXPECT_EQ(tick(), "\rABCDEFGHIJKLMNOPQRS");
+    EXPECT_EQ(tick(), "\rBCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(device.bulkCalls, 1);
     EXPECT_EQ(device.writeCalls, 0);
 }
@@ -384,6 +406,80 @@ TEST_F(StatusPollerTest, ScrollCounterRunsOnAcrossTitlesAndStops) {
     EXPECT_EQ(poller.scrollTick(), 1);
 }
 
+// A pause of the connection that plays (a chained stream's song change, a
+// slow server) keeps the title and writes no stop block for up to 2 s.
+struct PauseCase {
+    const char* name;
+    int state;
+    int ticks;
+    bool newConnection;
+    bool shown;  // the pause reached the window and the display
+};
+
+const PauseCase kPauseCases[] = {
+    {"ShortBuffering", wmppsBuffering, StatusPoller::kBoundaryHoldTicks, false, false},
+    {"ShortTransition", wmppsTransitioning, StatusPoller::kBoundaryHoldTicks, false, false},
+    {"LongBuffering", wmppsBuffering, StatusPoller::kBoundaryHoldTicks + 1, false, true},
+    {"NewConnection", wmppsBuffering, 1, true, true},
+};
+
+class PauseTest : public StatusPollerTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseTest, APauseOfThePlayingConnectionWaitsBeforeItShows) {
+    const PauseCase& c = GetParam();
+    options.extendedStop = true;
+    playing(QStringLiteral("Artist"), QStringLiteral("Song"));
+    tick();
+    tuning.connection += c.newConnection ? 1 : 0;
+    player.state = c.state;
+    player.online = false;
+    QByteArray bytes;
+    QStringList seen;
+    for (int i = 0; i < c.ticks; ++i) {
+        bytes += tick();
+        seen += output.events;
+    }
+    EXPECT_EQ(bytes.contains("Radio STOPPED"), c.shown && c.state == wmppsBuffering);
+    EXPECT_EQ(seen.contains(QStringLiteral("state Buffering...")), c.shown)
+        << seen.join(u'|').toStdString();
+
+    // Back to playing: a pause that was not shown leaves nothing to repair.
+    playing(QStringLiteral("Artist"), QStringLiteral("Song"));
+    bytes = tick();
+    EXPECT_EQ(bytes.isEmpty(), !c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, PauseTest, ::testing::ValuesIn(kPauseCases), CaseName{});
+
+// The tuner's retry and give-up texts replace the state text, once a second
+// while a retry waits; the connection text names the server to be retried.
+TEST_F(StatusPollerTest, RetryCountdownAndGiveUpReplaceTheStateText) {
+    playing(QStringLiteral("Artist"), QStringLiteral("Song"));
+    tick();
+    player.state = wmppsReady;
+    player.online = false;
+    tuning.tunerStatus = TunerStatus::retrying(2, 1, 3, QStringLiteral("http://s.example/2"));
+    tick();
+    EXPECT_EQ(output.events.mid(0, 2),
+              events({"state Retry in 2 s (1/3)", "connection http://s.example/2"}));
+    EXPECT_TRUE(tick().size() <= 1);  // the clock's CR
+    EXPECT_TRUE(output.events.isEmpty());
+
+    tuning.tunerStatus.secondsToRetry = 1;
+    tick();
+    EXPECT_EQ(output.events, events({"state Retry in 1 s (1/3)", "connection http://s.example/2"}));
+
+    tuning.tunerStatus = TunerStatus::of(TunerStatus::Kind::GaveUp);
+    tick();
+    EXPECT_EQ(output.events, events({"state No server could be played",
+                                     "connection http://s.example/1", "tooltip Stopped"}));
+
+    tuning.tunerStatus = TunerStatus::of(TunerStatus::Kind::Idle);
+    player.state = wmppsStopped;
+    tick();
+    EXPECT_EQ(output.events.front(), QStringLiteral("state Stopped"));
+}
+
 TEST_F(StatusPollerTest, PlayerFailureLeavesTheTickToBeRepeated) {
     playing(QStringLiteral("Artist"), QStringLiteral("Song"));
     player.fail.getItemInfo = true;
@@ -395,8 +491,9 @@ TEST_F(StatusPollerTest, PlayerFailureLeavesTheTickToBeRepeated) {
 
     player.fail.getItemInfo = false;
     EXPECT_EQ(tick(), "\r\n" + centred("Artist") + "\r\n" + centred("Song"));
-    EXPECT_EQ(output.events, events({"state Playing", "connection http://s.example/1",
-                                     "nowPlaying Artist - Song", "tooltip Artist - Song"}));
+    EXPECT_EQ(output.events,
+              events({"state Playing", "connection http://s.example/1", "nowPlaying Artist - Song",
+                      "tooltip Radio One \u2014 Artist - Song"}));
 }
 
 TEST_F(StatusPollerTest, ClosedDisplayStillKeepsTheRules) {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <Qt>
+
+// Which kind of control has the keyboard focus when a key reaches the window.
+enum class KeyFocus { StationList, ServerList, AddressBox, Other };
+
+// What a key does in the main window. Buttons answer Enter themselves, so
+// Enter elsewhere never reaches a default button.
+enum class KeyOperation { None, PlayStation, ConnectServer, PlayAddress, RemoveStation, Quit };
+
+// The window's keys: Enter plays what the focused list or box names, Delete
+// removes the focused station, Ctrl+Q quits from anywhere.
+KeyOperation keyOperation(KeyFocus focus, int key, Qt::KeyboardModifiers modifiers);

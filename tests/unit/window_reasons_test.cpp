@@ -1,0 +1,135 @@
+#include "app/WindowMediaControl.h"
+#include "support/CaseName.h"
+#include "support/StationHelpers.h"
+#include "support/WindowFixture.h"
+#include "ui/Resources.h"
+
+#include <gtest/gtest.h>
+#include <QListWidget>
+
+#include <functional>
+
+namespace {
+
+const Station kStation{QStringLiteral("Dead FM"), QStringLiteral("http://127.0.0.1:1/dead.pls")};
+const QString kServer = QStringLiteral("http://127.0.0.1:1/dead.pls/stream");
+const QString kRefused = QStringLiteral("Could not connect to 127.0.0.1 port 1: refused");
+
+// What the user sees after a request went wrong, everywhere the user looks.
+struct ReasonCase {
+    const char* name;
+    std::function<void(WindowFixture&)> arrange;  // before the station is played
+    std::function<void(WindowFixture&)> act;      // after it was played
+    const char* state;
+    const char* connection;
+    const char* informative;  // the box's reason; null for no box
+    const char* rowTooltip;   // the first server row's tooltip
+    bool mediaPlaying;
+};
+
+void drop(WindowFixture& f) {
+    f.player.state = wmppsPlaying;
+    f.runTicks(1);
+    f.player.state = wmppsReady;
+    f.runTicks(1);
+}
+
+void refuse(WindowFixture& f) {
+    f.player.error = kRefused;
+    f.player.state = wmppsReady;
+    f.runTicks(1);
+}
+
+const ReasonCase kCases[] = {
+    {"OnlyServerDead", nullptr, refuse, "No server could be played",
+     "http://127.0.0.1:1/dead.pls/stream", nullptr,
+     "Could not connect to 127.0.0.1 port 1: refused", false},
+    {"DropRetried", nullptr, drop, "Retry in 1 s (1/3)", "http://127.0.0.1:1/dead.pls/stream",
+     nullptr, "", true},
+    {"PlaylistNamesNothingPlayable",
+     [](WindowFixture& f) {
+         f.downloader.bodies[kStation.address] = "[playlist]\nFile1=ftp://127.0.0.1/a\n";
+     },
+     nullptr, "No server could be played", "Not connected",
+     "The playlist names no server that can be played.", "", false},
+    {"DownloadFailed",
+     [](WindowFixture& f) {
+         f.downloader.bodies.remove(kStation.address);
+         f.downloader.failures.insert(kStation.address, QStringLiteral("HTTP status 404"));
+     },
+     nullptr, "Stopped", "Not connected", "HTTP status 404", nullptr, false},
+    {"WebPage",
+     [](WindowFixture& f) {
+         f.downloader.bodies[kStation.address] = "<!DOCTYPE html>\n<html><body>Radio</body></html>";
+     },
+     nullptr, "Stopped", "Not connected", "The address is a web page, not a stream or a playlist.",
+     nullptr, false},
+};
+
+class WindowReasonsTest : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(WindowReasonsTest, TheReasonReachesTheWindowAndTheMediaControls) {
+    const ReasonCase& c = GetParam();
+    WindowFixture f;
+    writeStationsFile({kStation});
+    servePlaylists(f.downloader, {kStation});
+    if (c.arrange) {
+        c.arrange(f);
+    }
+    COrvantaDlg& window = f.init();
+    WindowMediaControl control(window, f.player);
+    f.modal.boxes.clear();
+    stationsList(window).SetCurSel(0);
+    window.playSelectedStation();
+    f.runTicks(1);
+    if (c.act) {
+        c.act(f);
+    }
+
+    EXPECT_EQ(label(window, res::IDC_STATE)->text(), QString::fromUtf8(c.state));
+    EXPECT_EQ(label(window, res::IDC_CONNECTION)->text(), QString::fromUtf8(c.connection));
+    if (c.informative == nullptr) {
+        EXPECT_TRUE(f.modal.boxes.empty());
+    } else {
+        ASSERT_EQ(f.modal.boxes.size(), 1u);
+        EXPECT_EQ(f.modal.boxes[0].caption, QStringLiteral("Error!"));
+        EXPECT_EQ(f.modal.boxes[0].text,
+                  QStringLiteral("Error during getting playlist!\nCan file be saved?"));
+        EXPECT_EQ(f.modal.boxes[0].informative, QString::fromUtf8(c.informative));
+    }
+    if (c.rowTooltip != nullptr) {
+        QListWidgetItem* row = serversList(window).widget()->item(0);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->toolTip(), QString::fromUtf8(c.rowTooltip));
+    }
+    const MediaState media = control.mediaState();
+    EXPECT_EQ(media.wantedPlaying, c.mediaPlaying);
+    if (!c.mediaPlaying) {
+        // No track is left, and Play starts the selected station again.
+        EXPECT_EQ(media.stationName, QString());
+        EXPECT_EQ(media.url, QString());
+        f.downloader.requests.clear();
+        control.playSelected();
+        EXPECT_EQ(f.downloader.requests, QStringList{kStation.address});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, WindowReasonsTest, ::testing::ValuesIn(kCases), CaseName{});
+
+// STOP or the next play ends the give-up text.
+TEST(WindowReasonsEndTest, StopEndsTheGiveUpText) {
+    WindowFixture f;
+    writeStationsFile({kStation});
+    servePlaylists(f.downloader, {kStation});
+    COrvantaDlg& window = f.init();
+    stationsList(window).SetCurSel(0);
+    window.playSelectedStation();
+    refuse(f);
+    ASSERT_EQ(label(window, res::IDC_STATE)->text(), QStringLiteral("No server could be played"));
+    window.stopPlaying();
+    f.player.state = wmppsStopped;
+    f.runTicks(1);
+    EXPECT_EQ(label(window, res::IDC_STATE)->text(), QStringLiteral("Stopped"));
+}
+
+}  // namespace
