@@ -67,4 +67,5 @@ public:
     virtual std::unique_ptr<MediaItem> currentMedia() = 0;
     // 0 to 100; larger values are clamped. Throws PlayerError.
     virtual void setVolume(int volume) = 0;
+    virtual QString lastError() const { return {}; }
 };

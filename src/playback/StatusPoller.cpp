@@ -87,6 +87,11 @@ void StatusPoller::enterState(int state) {
     m_lastState = state;
     const QString& server = m_tuning.currentServer();
     m_output.setConnectionText(server.isEmpty() ? QStringLiteral("Not connected") : server);
+    if (state == wmppsReady) {
+        if (const QString reason = m_player.lastError(); !reason.isEmpty()) {
+            m_output.playerFailed(m_tuning.stationName(), reason);
+        }
+    }
     if (state == wmppsPlaying || state == wmppsTransitioning) {
         return;
     }
@@ -122,6 +127,9 @@ void StatusPoller::publishNowPlaying(int state, const QString& artist, const QSt
         m_serial.sendNewLine();
         m_serial.sendTextCentered(title);
         m_output.setTooltipText(artist + QStringLiteral(" - ") + title);
+        if (!artist.isEmpty() || !title.isEmpty()) {
+            m_output.titleHeard(m_tuning.stationName(), artist, title);
+        }
     } else if (state == wmppsTransitioning) {
         m_serial.sendNewLine();
         m_serial.sendText(QStringLiteral("Buffering... "));

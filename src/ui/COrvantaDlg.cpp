@@ -2,6 +2,7 @@
 
 #include "playback/MediaPlayer.h"
 #include "ui/CAboutDlg.h"
+#include "ui/CHistoryDlg.h"
 #include "ui/ModalHost.h"
 #include "ui/PowerEvents.h"
 #include "ui/Resources.h"
@@ -101,6 +102,7 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     connect(&m_timer, &QTimer::timeout, this, &COrvantaDlg::timerTick);
     m_standInTimer.setInterval(kTimerPeriodMs);
     connect(&m_standInTimer, &QTimer::timeout, this, &COrvantaDlg::queueTick);
+    createHistory();
     connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {
         m_tuner.gate().runWhenIdle([this, event] { OnPowerBroadcast(event); });
     });
@@ -133,6 +135,7 @@ bool COrvantaDlg::OnInitDialog() {
     show();
 
     loadStationsFromFile();
+    m_history.load();
     updateStationList();
     if (m_listStations.GetCount() >= 1) {
         m_listStations.SetCurSel(0);
@@ -272,6 +275,8 @@ void COrvantaDlg::OnSysCommand(unsigned nID) {
 
 void COrvantaDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("History...")), &QAction::triggered, this,
+            [this] { whenIdle([this] { showHistory(); }); });
     const QString aboutText = res::string(res::IDS_ABOUTBOX);
     if (!aboutText.isEmpty()) {
         menu.addSeparator();

@@ -5,6 +5,7 @@
 #include "playback/StatusOutput.h"
 #include "playback/StatusPoller.h"
 #include "playback/Tuner.h"
+#include "stations/SongHistory.h"
 #include "stations/StationList.h"
 #include "tray/CSystemTray.h"
 #include "ui/CommandInbox.h"
@@ -17,8 +18,10 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class CHistoryDlg;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -70,6 +73,7 @@ public:
     void stopPlaying();
     void playAddress(const QString& address);
     void showWindow();
+    void showHistory();
     void quit();
 
     void OnTimer(unsigned nIDEvent);
@@ -124,6 +128,9 @@ public:
     const CSerial& serial() const { return m_serial; }
     const StatusPoller& poller() const { return m_poller; }
     CSystemTray& trayIcon() { return m_trayIcon; }
+    SongHistory& history() { return m_history; }
+    // Null until the History window is first opened.
+    CHistoryDlg* historyWindow() const { return m_historyDlg.get(); }
 
 Q_SIGNALS:
     // The window has ended, by the quit sequence or by Escape.
@@ -144,6 +151,8 @@ private:
     void setTooltipText(const QString& text) override;
     void showBalloon(const QString& text, const QString& title, unsigned icon,
                      unsigned timeoutSeconds) override;
+    void titleHeard(const QString& station, const QString& artist, const QString& title) override;
+    void playerFailed(const QString& station, const QString& reason) override;
     // TunerEvents, for the tuner.
     void serversChanged() override;
     void playlistFailed(const QString& reason) override;
@@ -161,6 +170,8 @@ private:
     void guarded(const std::function<void()>& fn);
     void createTrayIcon();
     void hideToTray();
+    void createHistory();
+    void reportHistorySave();
 
     Platform& m_platform;
     QIcon m_hIcon;
@@ -190,4 +201,7 @@ private:
     int m_commandDepth = 0;
     bool m_running = true;
     int m_result = 0;
+    SongHistory m_history{kHistoryFileName};
+    std::unique_ptr<CHistoryDlg> m_historyDlg;
+    QString m_historySaveError;  // said once until a save works again
 };

@@ -26,6 +26,7 @@ void COrvantaDlg::serversChanged() {
 }
 
 void COrvantaDlg::playlistFailed(const QString& reason) {
+    playerFailed(m_tuner.stationName(), reason);
     m_platform.modal.messageBox(
         this, QStringLiteral("Error during getting playlist!\nCan file be saved?"),
         QStringLiteral("Error!"), MB_OK | MB_ICONERROR, reason);

@@ -33,6 +33,7 @@ public:
     bool isOnline() override;
     std::unique_ptr<MediaItem> currentMedia() override;
     void setVolume(int volume) override;
+    QString lastError() const override { return error; }
 
     const QStringList& calls() const { return m_calls; }
     const QStringList& reads() const { return *m_reads; }
@@ -44,6 +45,7 @@ public:
     bool hasMedia = true;  // currentMedia() gives null when false
     QString artist;
     QString title;
+    QString error;  // what lastError() reports
     Failures fail;
 
     // The last URL and volume handed in; volume is -1 until setVolume().

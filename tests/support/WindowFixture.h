@@ -81,7 +81,7 @@ struct WindowFixture {
 
     static void removeFiles() {
         for (const char* name :
-             {"Stations.settings", "Settings.settings", "playlist.txt", "command"}) {
+             {"Stations.settings", "Settings.settings", "playlist.txt", "command", "History.txt"}) {
             QFile::remove(QString::fromLatin1(name));
         }
     }
