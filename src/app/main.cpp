@@ -2,10 +2,12 @@
 #include "app/ApplicationId.h"
 #include "app/ApplicationStart.h"
 #include "app/COrvantaApp.h"
+#include "app/Environment.h"
 #include "app/LogindPowerEvents.h"
 #include "app/MprisService.h"
 #include "app/RemoteCommandInbox.h"
 #include "app/WindowMediaControl.h"
+#include "config/Preferences.h"
 #include "display/LcdprocDisplayDevice.h"
 #include "display/QtSerialPortEnumerator.h"
 #include "display/RegFileHive.h"
@@ -13,6 +15,7 @@
 #include "display/TermiosSerialDevice.h"
 #include "playback/CurlDownloader.h"
 #include "playback/GstPlayer.h"
+#include "playback/GstRecorder.h"
 #include "playback/NullMediaPlayer.h"
 #include "playback/TimeSource.h"
 #include "tray/QtShellTray.h"
@@ -20,6 +23,8 @@
 #include "ui/ModalHost.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 
 #include <malloc.h>
 
@@ -36,8 +41,14 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     QtModalHost modal;
+    const auto env = [](const char* name) { return QString::fromLocal8Bit(environment(name)); };
+    Preferences preferences(Preferences::defaultFilePath(env("XDG_CONFIG_HOME"), env("HOME")),
+                            QDir(QStandardPaths::writableLocation(QStandardPaths::MusicLocation))
+                                .filePath(QStringLiteral("Orvanta")));
+    // Made before the player, which it taps, and so gone after it.
+    GstRecorder recorder(defaultLookbackPath(env("XDG_CACHE_HOME"), env("HOME")));
     QString playerError;
-    const std::unique_ptr<MediaPlayer> gstPlayer = createGstPlayer(&playerError);
+    const std::unique_ptr<MediaPlayer> gstPlayer = createGstPlayer(&playerError, &recorder);
     NullMediaPlayer nullPlayer;
     MediaPlayer& player = gstPlayer ? *gstPlayer : nullPlayer;
     CurlDownloader downloader;
@@ -50,8 +61,8 @@ int runRunningCopy(int& argc, char** argv, std::atomic<std::int32_t>* command) {
     LogindPowerEvents power;
     SystemTimeSource clock;
     RemoteCommandInbox inbox(command);
-    Platform platform{player,    downloader, serialDevice, registry, serialPorts,
-                      shellTray, modal,      power,        clock,    inbox};
+    Platform platform{player, downloader, serialDevice, registry, serialPorts, shellTray,
+                      modal,  power,      clock,        inbox,    preferences, recorder};
 
     COrvantaDlg dlg(platform);
     QObject::connect(&dlg, &COrvantaDlg::ended, app.get(), [] { QCoreApplication::quit(); });

@@ -56,6 +56,7 @@ const std::vector<COrvantaDlg::MessageEntry>& COrvantaDlg::messageMap() {
         {N::Command, res::IDC_STARTMINIMIZED, &COrvantaDlg::OnBnClickedStartminimized},
         {N::Command, res::IDC_EXTENDEDSTOP, &COrvantaDlg::OnBnClickedExtendedStop},
         {N::Command, res::IDC_DATEWITHTIME, &COrvantaDlg::OnBnClickedDatewithtime},
+        {N::Command, res::ID_RECORD, &COrvantaDlg::Handler_Record},
     };
     return table;
 }
@@ -103,6 +104,7 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     m_standInTimer.setInterval(kTimerPeriodMs);
     connect(&m_standInTimer, &QTimer::timeout, this, &COrvantaDlg::queueTick);
     createHistory();
+    createRecording();
     connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {
         m_tuner.gate().runWhenIdle([this, event] { OnPowerBroadcast(event); });
     });
@@ -220,6 +222,7 @@ void COrvantaDlg::OnTimer(unsigned nIDEvent) {
             guarded([this, state] { m_tuner.tick(state); });
             m_poller.poll(state);
         });
+        checkRecording();
     }
     takeCommand(CommandChannel::CommandFile);
 }
@@ -277,6 +280,8 @@ void COrvantaDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     connect(menu.addAction(QStringLiteral("History...")), &QAction::triggered, this,
             [this] { whenIdle([this] { showHistory(); }); });
+    connect(addRecordAction(menu), &QAction::triggered, this,
+            [this] { whenIdle([this] { toggleRecording(); }); });
     const QString aboutText = res::string(res::IDS_ABOUTBOX);
     if (!aboutText.isEmpty()) {
         menu.addSeparator();

@@ -22,9 +22,11 @@
 #include <vector>
 
 class CHistoryDlg;
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 // The program's one main window: a view that moves values between its
@@ -74,6 +76,8 @@ public:
     void playAddress(const QString& address);
     void showWindow();
     void showHistory();
+    // Record on or off, for the station now playing.
+    void toggleRecording();
     void quit();
 
     void OnTimer(unsigned nIDEvent);
@@ -105,6 +109,7 @@ public:
     void OnBnClickedStartminimized();
     void OnBnClickedExtendedStop();
     void OnBnClickedDatewithtime();
+    void Handler_Record();
 
     // Operations of the window.
     void OpenSerialPort();
@@ -171,6 +176,11 @@ private:
     void createTrayIcon();
     void hideToTray();
     void createHistory();
+    void createRecording();
+    // The checkable Record item, disabled while nothing recordable plays.
+    QAction* addRecordAction(QMenu& menu);
+    void endRecording();
+    void checkRecording();
     void reportHistorySave();
 
     Platform& m_platform;

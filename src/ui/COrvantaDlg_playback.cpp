@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 void COrvantaDlg::startPlayingPlaylist(const QString& address) {
+    endRecording();
     m_tuner.startPlayingPlaylist(address, m_stations.nameForAddress(address));
     Q_EMIT stateChanged();
 }
@@ -17,6 +18,7 @@ void COrvantaDlg::playAddress(const QString& address) {
 }
 
 void COrvantaDlg::stopPlaying() {
+    endRecording();
     m_tuner.disconnectFromServer();
     Q_EMIT stateChanged();
 }

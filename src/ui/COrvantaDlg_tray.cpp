@@ -12,7 +12,14 @@ constexpr unsigned kBalloonTimeoutSeconds = 10;
 }  // namespace
 
 void COrvantaDlg::createTrayIcon() {
-    m_trayIcon.setMenuFactory([](int id) { return res::loadMenu(id); });
+    m_trayIcon.setMenuFactory([this](int id) {
+        std::unique_ptr<QMenu> menu = res::loadMenu(id);
+        if (menu) {
+            menu->addSeparator();
+            addRecordAction(*menu);
+        }
+        return menu;
+    });
     m_trayIcon.setCommandSink([this](int id) { postCommand(id); });
     // A window hidden to an icon that is gone could never be brought back.
     connect(&m_trayIcon, &CSystemTray::iconLost, this, [this] {

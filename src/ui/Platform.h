@@ -5,6 +5,8 @@ class Downloader;
 class MediaPlayer;
 class ModalHost;
 class PowerEvents;
+class Preferences;
+class Recorder;
 class RegistryHive;
 class SerialDevice;
 class SerialPortEnumerator;
@@ -24,4 +26,6 @@ struct Platform {
     PowerEvents& power;
     TimeSource& clock;
     CommandInbox& inbox;
+    Preferences& preferences;
+    Recorder& recorder;
 };

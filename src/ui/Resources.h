@@ -42,6 +42,7 @@ constexpr int IDC_PORTNAME = 2003, IDC_BAUDRATE = 2004, IDC_DATABITS = 2005, IDC
 // Tray menu commands.
 constexpr int ID_SHOWWINDOW = 32771, ID_PLAY = 32772, ID_STOP = 32773, ID_NOTICE = 32774,
               ID_NEXTSTATION = 32775, ID_PREVSTATION = 32776;
+constexpr int ID_RECORD = 32790;
 
 const DialogSpec& dialog(int id);
 QString string(int id);

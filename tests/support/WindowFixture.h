@@ -1,10 +1,12 @@
 #pragma once
 
+#include "config/Preferences.h"
 #include "fakes/FakeCommandInbox.h"
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMediaPlayer.h"
 #include "fakes/FakeModalHost.h"
 #include "fakes/FakePowerEvents.h"
+#include "fakes/FakeRecorder.h"
 #include "fakes/FakeRegistryHive.h"
 #include "fakes/FakeSerialDevice.h"
 #include "fakes/FakeSerialPortEnumerator.h"
@@ -20,10 +22,12 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -41,8 +45,12 @@ struct WindowFixture {
     FakePowerEvents power;
     FakeTimeSource clock;
     FakeCommandInbox inbox;
-    Platform platform{player,    downloader, serialDevice, registry, serialPorts,
-                      shellTray, modal,      power,        clock,    inbox};
+    QTemporaryDir configDir;
+    Preferences preferences{configDir.filePath(QStringLiteral("orvanta.conf")),
+                            QDir::current().filePath(QStringLiteral("Music/Orvanta"))};
+    FakeRecorder recorder;
+    Platform platform{player, downloader, serialDevice, registry, serialPorts, shellTray,
+                      modal,  power,      clock,        inbox,    preferences, recorder};
     std::unique_ptr<COrvantaDlg> window;
 
     WindowFixture() { removeFiles(); }

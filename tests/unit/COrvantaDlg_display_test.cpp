@@ -95,9 +95,10 @@ TEST(WindowDisplay, QuitSendsFourLineFeedsToThePortNamedInTheStore) {
     TermiosSerialDevice device;
     QtSerialPortEnumerator ports;
     WindowFixture fixture;
-    Platform platform{fixture.player, fixture.downloader, device,        hive,
-                      ports,          fixture.shellTray,  fixture.modal, fixture.power,
-                      fixture.clock,  fixture.inbox};
+    Platform platform{
+        fixture.player,      fixture.downloader, device,        hive,          ports,
+        fixture.shellTray,   fixture.modal,      fixture.power, fixture.clock, fixture.inbox,
+        fixture.preferences, fixture.recorder};
     {
         COrvantaDlg window(platform);
         window.OnInitDialog();

@@ -74,8 +74,8 @@ struct CurlWindow : WindowFixture {
     LoopbackHttpServer server;
     RefusingPort refusing;
     CurlDownloader curl{5000ms, 3000ms};
-    Platform curlPlatform{player,    curl,  serialDevice, registry, serialPorts,
-                          shellTray, modal, power,        clock,    inbox};
+    Platform curlPlatform{player, curl,  serialDevice, registry, serialPorts, shellTray,
+                          modal,  power, clock,        inbox,    preferences, recorder};
 };
 
 struct RequestCase {
@@ -454,8 +454,8 @@ TEST_F(PlaybackWindowTest, TheErrorBoxGivesTheReasonAsItsDetails) {
 TEST(PlaybackWithoutPlayer, RequestsAndStopsWithoutTouchingAPlayer) {
     WindowFixture f;
     NullMediaPlayer none;
-    Platform noPlayer{none,        f.downloader, f.serialDevice, f.registry, f.serialPorts,
-                      f.shellTray, f.modal,      f.power,        f.clock,    f.inbox};
+    Platform noPlayer{none,    f.downloader, f.serialDevice, f.registry, f.serialPorts, f.shellTray,
+                      f.modal, f.power,      f.clock,        f.inbox,    f.preferences, f.recorder};
     f.downloader.bodies.insert(QStringLiteral("http://x/a.pls"), kNewPlaylist);
     COrvantaDlg dlg(noPlayer);
 

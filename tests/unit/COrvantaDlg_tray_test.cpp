@@ -125,6 +125,8 @@ TEST_F(TrayWindowTest, TheTrayMenuShowsTheWindowAgain) {
         {QStringLiteral("P&revious station"), 32776, true},
         {QString(), 0, true},
         {QStringLiteral("Orvanta 1.0, free internet radio"), 32774, false},
+        {QString(), 0, true},
+        {QStringLiteral("Record"), 32790, true},
     };
     ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(expected)));
     for (qsizetype i = 0; i < items.size(); ++i) {
