@@ -19,6 +19,7 @@
 #include "display/TermiosSerialDevice.h"
 #include "playback/CurlDownloader.h"
 #include "playback/GstPlayer.h"
+#include "playback/GstRecorder.h"
 #include "playback/NullMediaPlayer.h"
 #include "playback/TimeSource.h"
 #include "playback/TonePlayer.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QStandardPaths>
 
 #include <malloc.h>
@@ -66,8 +68,15 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     QtModalHost modal;
+    Preferences preferences(
+        Preferences::defaultFilePath(environmentText("XDG_CONFIG_HOME"), environmentText("HOME")),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::MusicLocation))
+            .filePath(QStringLiteral("Orvanta")));
+    // Made before the player, which it taps, and so gone after it.
+    GstRecorder recorder(
+        defaultLookbackPath(environmentText("XDG_CACHE_HOME"), environmentText("HOME")));
     QString playerError;
-    const std::unique_ptr<MediaPlayer> gstPlayer = createGstPlayer(&playerError);
+    const std::unique_ptr<MediaPlayer> gstPlayer = createGstPlayer(&playerError, &recorder);
     NullMediaPlayer nullPlayer;
     MediaPlayer& player = gstPlayer ? *gstPlayer : nullPlayer;
     CurlDownloader downloader;
@@ -81,10 +90,6 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
     SystemTimeSource clock;
     RemoteCommandInbox inbox(command);
     NetworkManagerStatus network(QDBusConnection::systemBus());
-    Preferences preferences(
-        Preferences::defaultFilePath(environmentText("XDG_CONFIG_HOME"), environmentText("HOME")),
-        QStandardPaths::writableLocation(QStandardPaths::MusicLocation) +
-            QStringLiteral("/Orvanta"));
     QString toneError;
     const std::unique_ptr<TonePlayer> gstTone = createGstTonePlayer(&toneError);
     if (!gstTone && gstPlayer) {
@@ -99,7 +104,7 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
     Platform platform{player,      downloader, serialDevice, registry,
                       serialPorts, shellTray,  modal,        power,
                       clock,       inbox,      preferences,  gstTone ? *gstTone : nullTone,
-                      steadyClock, directory,  network};
+                      steadyClock, directory,  network,      recorder};
 
     COrvantaDlg dlg(platform);
     QObject::connect(&dlg, &COrvantaDlg::ended, app.get(), [] { QCoreApplication::quit(); });

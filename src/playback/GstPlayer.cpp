@@ -1,6 +1,7 @@
 #include "playback/GstPlayer.h"
 
 #include "playback/ErrorText.h"
+#include "playback/GstRecorder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -115,7 +116,8 @@ GstPadProbeReturn countBuffer(GstPad*, GstPadProbeInfo*, gpointer counter) {
 
 }  // namespace
 
-GstPlayer::GstPlayer(GstElementHandle audioSink) : m_audioSink(std::move(audioSink)) {}
+GstPlayer::GstPlayer(GstElementHandle audioSink, GstRecorder* recorder)
+    : m_audioSink(std::move(audioSink)), m_recorder(recorder) {}
 
 GstPlayer::~GstPlayer() {
     if (m_playbin) {
@@ -145,6 +147,9 @@ bool GstPlayer::buildPipeline() {
     g_object_set(playbin.get(), "flags", flags & ~(kPlayFlagVideo | kPlayFlagText), "audio-sink",
                  sink.get(), "volume", m_volume, nullptr);
     m_bus.reset(gst_element_get_bus(playbin.get()));
+    if (m_recorder) {
+        m_recorder->attach(playbin.get());
+    }
     m_playbin = std::move(playbin);
     return true;
 }
@@ -439,7 +444,7 @@ bool GstPlayer::settle(int gstState) {
     return result != GST_STATE_CHANGE_FAILURE;
 }
 
-std::unique_ptr<MediaPlayer> createGstPlayer(QString* error) {
+std::unique_ptr<MediaPlayer> createGstPlayer(QString* error, GstRecorder* recorder) {
     QString reason;
     if (!error) {
         error = &reason;
@@ -461,5 +466,5 @@ std::unique_ptr<MediaPlayer> createGstPlayer(QString* error) {
     if (!error->isEmpty()) {
         return nullptr;
     }
-    return std::make_unique<GstPlayer>(std::move(sink));
+    return std::make_unique<GstPlayer>(std::move(sink), recorder);
 }

@@ -30,10 +30,13 @@
 // leaves the pipeline in READY, holding no connection. The pipeline is built
 // at the first setUrl(), so that a program that never plays pays nothing for
 // it. Lives on the user-interface thread.
+class GstRecorder;
+
 class GstPlayer final : public MediaPlayer {
 public:
-    // A null audioSink means autoaudiosink, made with the pipeline.
-    explicit GstPlayer(GstElementHandle audioSink);
+    // A null audioSink means autoaudiosink, made with the pipeline. The
+    // recorder, when given, taps every pipeline the player builds.
+    explicit GstPlayer(GstElementHandle audioSink, GstRecorder* recorder = nullptr);
     ~GstPlayer() override;
     GstPlayer(const GstPlayer&) = delete;
     GstPlayer& operator=(const GstPlayer&) = delete;
@@ -74,6 +77,7 @@ private:
 
     GstElementHandle m_playbin;
     GstElementHandle m_audioSink;
+    GstRecorder* m_recorder = nullptr;
     GstBusHandle m_bus;
     double m_volume = 1.0;
     Phase m_phase = Phase::Empty;
@@ -100,4 +104,4 @@ private:
 // Builds the GStreamer player. Returns null and sets *error (when error is not
 // null) to a reason a user can read when GStreamer, playbin or the audio sink
 // is not available.
-std::unique_ptr<MediaPlayer> createGstPlayer(QString* error);
+std::unique_ptr<MediaPlayer> createGstPlayer(QString* error, GstRecorder* recorder = nullptr);

@@ -13,4 +13,9 @@ public:
     virtual void setTooltipText(const QString& text) = 0;
     virtual void showBalloon(const QString& text, const QString& title, unsigned icon,
                              unsigned timeoutSeconds) = 0;
+    // The stream sent a new artist or title (not both empty) while playing station.
+    virtual void titleHeard(const QString& /*station*/, const QString& /*artist*/,
+                            const QString& /*title*/) {}
+    // The player failed while station was tuned, for reason (in words).
+    virtual void playerFailed(const QString& /*station*/, const QString& /*reason*/) {}
 };

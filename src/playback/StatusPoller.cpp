@@ -144,6 +144,11 @@ void StatusPoller::enterState(int state, const TunerStatus& status) {
     }
     m_lastState = state;
     publishConnection(status);
+    if (state == wmppsReady) {
+        if (const QString reason = m_player.lastError(); !reason.isEmpty()) {
+            m_output.playerFailed(m_tuning.stationName(), reason);
+        }
+    }
     if (state == wmppsPlaying || state == wmppsTransitioning) {
         return;
     }
@@ -185,6 +190,9 @@ void StatusPoller::publishNowPlaying(int state, const QString& artist, const QSt
         m_serial.sendTextCentered(artist);
         m_serial.sendNewLine();
         m_serial.sendTextCentered(title);
+        if (!artist.isEmpty() || !title.isEmpty()) {
+            m_output.titleHeard(m_tuning.stationName(), artist, title);
+        }
     } else if (state == wmppsTransitioning) {
         m_serial.sendNewLine();
         m_serial.sendText(QStringLiteral("Buffering... "));

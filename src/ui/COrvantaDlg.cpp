@@ -4,6 +4,7 @@
 #include "playback/NetworkStatus.h"
 #include "stations/StationsFile.h"
 #include "ui/CAboutDlg.h"
+#include "ui/CHistoryDlg.h"
 #include "ui/FindStationsDlg.h"
 #include "ui/ModalHost.h"
 #include "ui/PowerEvents.h"
@@ -81,6 +82,7 @@ const std::vector<COrvantaDlg::MessageEntry>& COrvantaDlg::messageMap() {
         {N::Command, res::ID_SLEEPTIMER, &COrvantaDlg::OnSleepTimer},
         {N::Command, res::ID_MORESTATIONS, &COrvantaDlg::Handler_ShowWindow},
         {N::Command, res::ID_QUIT, &COrvantaDlg::OnBnClickedOk},
+        {N::Command, res::ID_RECORD, &COrvantaDlg::Handler_Record},
     };
     return table;
 }
@@ -146,6 +148,8 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
                 [this, op = operation] { whenIdle([this, op] { (this->*op)(); }); });
     }
     connect(this, &COrvantaDlg::stateChanged, this, &COrvantaDlg::markPlayingStation);
+    createHistory();
+    createRecording();
     connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {
         m_tuner.gate().runWhenIdle([this, event] { OnPowerBroadcast(event); });
     });
@@ -183,6 +187,7 @@ bool COrvantaDlg::OnInitDialog() {
 
     const bool stationsFileExisted = QFile::exists(kStationsFileName);
     loadStationsFromFile();
+    m_history.load();
     updateStationList();
     if (m_listStations.GetCount() >= 1) {
         m_listStations.SetCurSel(0);
@@ -321,6 +326,7 @@ void COrvantaDlg::OnTimer(unsigned nIDEvent) {
             m_poller.poll(state);
             guarded([this, state] { m_clockRadio.tick(state); });
         });
+        checkRecording();
     }
     takeCommand(CommandChannel::CommandFile);
 }
@@ -391,6 +397,10 @@ void COrvantaDlg::contextMenuEvent(QContextMenuEvent* event) {
                    [this] { whenIdle([this] { importStations(); }); });
     menu.addAction(QStringLiteral("Export stations..."), this,
                    [this] { whenIdle([this] { exportStations(); }); });
+    connect(menu.addAction(QStringLiteral("History...")), &QAction::triggered, this,
+            [this] { whenIdle([this] { showHistory(); }); });
+    connect(addRecordAction(menu), &QAction::triggered, this,
+            [this] { whenIdle([this] { toggleRecording(); }); });
     connect(menu.addAction(QStringLiteral("Sleep timer...")), &QAction::triggered, this,
             [this] { whenIdle([this] { OnSleepTimer(); }); });
     connect(menu.addAction(QStringLiteral("Alarm...")), &QAction::triggered, this,

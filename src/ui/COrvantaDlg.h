@@ -6,6 +6,7 @@
 #include "playback/StatusPoller.h"
 #include "playback/Tuner.h"
 #include "session/ClockRadio.h"
+#include "stations/SongHistory.h"
 #include "stations/StationList.h"
 #include "tray/CSystemTray.h"
 #include "ui/CommandInbox.h"
@@ -24,7 +25,9 @@
 #include <utility>
 #include <vector>
 
+class CHistoryDlg;
 class FindStationsDlg;
+class QAction;
 struct DirectoryStation;
 class QCheckBox;
 class QLabel;
@@ -93,6 +96,9 @@ public:
     // the address, else "User's station".
     void playAddress(const QString& address, const QString& name = QString());
     void showWindow();
+    void showHistory();
+    // Record on or off, for the station now playing.
+    void toggleRecording();
     void quit();
     // Stations from the directory and from playlist files.
     void findStations();
@@ -139,6 +145,7 @@ public:
     void OnBnClickedDatewithtime();
     void OnSleepTimer();
     void OnAlarm();
+    void Handler_Record();
 
     // Operations of the window.
     void OpenSerialPort();
@@ -166,6 +173,9 @@ public:
     const ClockRadio& clockRadio() const { return m_clockRadio; }
     // The sleep timer's whole minutes left, for the tooltip; 0 without one.
     int sleepMinutesLeft() const { return m_clockRadio.sleepMinutesLeft(); }
+    SongHistory& history() { return m_history; }
+    // Null until the History window is first opened.
+    CHistoryDlg* historyWindow() const { return m_historyDlg.get(); }
 
 Q_SIGNALS:
     // The window has ended, by the quit sequence or by Escape.
@@ -189,6 +199,8 @@ private:
 
     void showBalloon(const QString& text, const QString& title, unsigned icon,
                      unsigned timeoutSeconds) override;
+    void titleHeard(const QString& station, const QString& artist, const QString& title) override;
+    void playerFailed(const QString& station, const QString& reason) override;
     // TunerEvents, for the tuner.
     void serversChanged() override;
     void playlistFailed(const QString& reason) override;
@@ -229,6 +241,13 @@ private:
     void hideToTray();
     // Runs what a key does; false when the key does nothing here.
     bool runKey(KeyOperation operation);
+    void createHistory();
+    void createRecording();
+    // The checkable Record item, disabled while nothing recordable plays.
+    QAction* addRecordAction(QMenu& menu);
+    void endRecording();
+    void checkRecording();
+    void reportHistorySave();
 
     Platform& m_platform;
     QIcon m_hIcon;
@@ -276,4 +295,7 @@ private:
     bool m_running = true;
     int m_result = 0;
     std::unique_ptr<FindStationsDlg> m_findDlg;
+    SongHistory m_history{kHistoryFileName};
+    std::unique_ptr<CHistoryDlg> m_historyDlg;
+    QString m_historySaveError;  // said once until a save works again
 };

@@ -10,6 +10,7 @@
 
 void COrvantaDlg::startPlayingPlaylist(const QString& address, const QString& name) {
     m_clockRadio.userActed();
+    endRecording();
     m_requestedAddress = address;
     m_tuner.startPlayingPlaylist(address,
                                  name.isEmpty() ? m_stations.nameForAddress(address) : name);
@@ -24,6 +25,7 @@ void COrvantaDlg::playAddress(const QString& address, const QString& name) {
 
 void COrvantaDlg::stopPlaying() {
     m_clockRadio.userActed();
+    endRecording();
     m_tuner.disconnectFromServer();
     Q_EMIT stateChanged();
 }
@@ -45,6 +47,7 @@ void showPlaylistError(ModalHost& modal, QWidget* owner, const QString& address,
 }  // namespace
 
 void COrvantaDlg::playlistFailed(const QString& reason) {
+    playerFailed(m_tuner.stationName(), reason);
     if (m_clockRadio.ringing()) {
         // The alarm tone answers a station that cannot be had, and tries it
         // again; a box for each try would pile up over the sleeper's screen.

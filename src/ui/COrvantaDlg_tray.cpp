@@ -34,7 +34,7 @@ void COrvantaDlg::createTrayIcon() {
     m_trayIcon.SetIcon(res::icon(res::IDI_TRAYICON));
 }
 
-// The text's items, then the window's: the stations, the sleep timer and Quit.
+// The text's items, then the window's: the stations, the sleep timer, Record and Quit.
 std::unique_ptr<QMenu> COrvantaDlg::trayMenu(int id) {
     std::unique_ptr<QMenu> menu = res::loadMenu(id);
     if (!menu) {
@@ -60,6 +60,7 @@ std::unique_ptr<QMenu> COrvantaDlg::trayMenu(int id) {
 
     // Each item's data is its command id, carried out through the message table.
     menu->addAction(QStringLiteral("Sleep timer..."))->setData(res::ID_SLEEPTIMER);
+    addRecordAction(*menu);
 
     menu->addSeparator();
     menu->addAction(QStringLiteral("Quit"))->setData(res::ID_QUIT);

@@ -9,6 +9,7 @@ class MonotonicClock;
 class NetworkStatus;
 class PowerEvents;
 class Preferences;
+class Recorder;
 class RegistryHive;
 class SerialDevice;
 class SerialPortEnumerator;
@@ -34,4 +35,5 @@ struct Platform {
     const MonotonicClock& steadyClock;
     DirectoryConnection& directory;
     NetworkStatus& network;
+    Recorder& recorder;
 };

@@ -45,7 +45,7 @@ constexpr int ID_SHOWWINDOW = 32771, ID_PLAY = 32772, ID_STOP = 32773, ID_NOTICE
               ID_NEXTSTATION = 32775, ID_PREVSTATION = 32776;
 // The tray menu's own items after the text's: the stations' ids run from
 // ID_TRAYSTATION_FIRST, one per station shown.
-constexpr int ID_MORESTATIONS = 32790, ID_QUIT = 32791, ID_SLEEPTIMER = 32792,
+constexpr int ID_MORESTATIONS = 32790, ID_QUIT = 32791, ID_SLEEPTIMER = 32792, ID_RECORD = 32793,
               ID_TRAYSTATION_FIRST = 33000;
 constexpr int kTrayStationCount = 50;
 

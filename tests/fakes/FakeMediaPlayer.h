@@ -48,8 +48,8 @@ public:
     bool flowing = true;   // stream data reaches the output
     QString artist;
     QString title;
-    Failures fail;
     QString error;  // what lastError() reports
+    Failures fail;
 
     // The last URL and volume handed in; volume is -1 until setVolume().
     QString url;

@@ -7,7 +7,7 @@
 
 // Records what the poller publishes, in order: "state <text>",
 // "connection <text>", "nowPlaying <text>", "tooltip <text>" and
-// "balloon <text>|<title>|<icon>|<seconds>".
+// "balloon <text>|<title>|<icon>|<seconds>"; the history's feed goes to heard.
 class FakeStatusOutput : public StatusOutput {
 public:
     void setStateText(const QString& text) override {
@@ -28,5 +28,15 @@ public:
             QStringLiteral("balloon %1|%2|%3|%4").arg(text, title).arg(icon).arg(timeoutSeconds));
     }
 
+    // Titles and failures for the history, apart from what the user sees:
+    // "title <station>|<artist>|<title>" and "failed <station>|<reason>".
+    void titleHeard(const QString& station, const QString& artist, const QString& title) override {
+        heard.append(QStringLiteral("title %1|%2|%3").arg(station, artist, title));
+    }
+    void playerFailed(const QString& station, const QString& reason) override {
+        heard.append(QStringLiteral("failed %1|%2").arg(station, reason));
+    }
+
     QStringList events;
+    QStringList heard;
 };

@@ -10,6 +10,7 @@
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakeNetworkStatus.h"
 #include "fakes/FakePowerEvents.h"
+#include "fakes/FakeRecorder.h"
 #include "fakes/FakeRegistryHive.h"
 #include "fakes/FakeSerialDevice.h"
 #include "fakes/FakeSerialPortEnumerator.h"
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,9 +64,10 @@ struct WindowFixture {
                                   {QStringLiteral("http://directory.test")},
                                   QStringLiteral("Orvanta/1.0")};
     FakeNetworkStatus network;
-    Platform platform{player,      downloader, serialDevice, registry,  serialPorts,
-                      shellTray,   modal,      power,        clock,     inbox,
-                      preferences, tone,       steadyClock,  directory, network};
+    FakeRecorder recorder;
+    Platform platform{player,      downloader, serialDevice, registry, serialPorts, shellTray,
+                      modal,       power,      clock,        inbox,    preferences, tone,
+                      steadyClock, directory,  network,      recorder};
     std::unique_ptr<COrvantaDlg> window;
 
     // The directory is taken as offered already, so a window started on no
@@ -108,7 +111,7 @@ struct WindowFixture {
 
     static void removeFiles() {
         for (const char* name : {"Stations.settings", "Settings.settings", "playlist.txt",
-                                 "command", "orvanta.conf"}) {
+                                 "command", "orvanta.conf", "History.txt"}) {
             QFile::remove(QString::fromLatin1(name));
         }
     }

@@ -109,7 +109,8 @@ TEST(WindowDisplay, QuitSendsFourLineFeedsToThePortNamedInTheStore) {
                       fixture.tone,
                       fixture.steadyClock,
                       fixture.directory,
-                      fixture.network};
+                      fixture.network,
+                      fixture.recorder};
     {
         COrvantaDlg window(platform);
         window.OnInitDialog();

@@ -130,6 +130,7 @@ TEST_F(TrayWindowTest, TheTrayMenuShowsTheWindowAgain) {
         {QString(), 0, true},
         {QStringLiteral("Stations"), 0, false},  // no stations yet
         {QStringLiteral("Sleep timer..."), 32792, true},
+        {QStringLiteral("Record"), 32793, true},
         {QString(), 0, true},
         {QStringLiteral("Quit"), 32791, true},
     };

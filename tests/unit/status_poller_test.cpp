@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -547,3 +548,67 @@ TEST(StatusPollerWithoutPlayer, ReadsAsUndefinedAndOffline) {
 }
 
 }  // namespace
+
+// What the history is told over a sequence of ticks: each title change while
+// playing, the player's failure reason on failing, nothing for a stream
+// without titles or for a reconnection's empty titles.
+struct HeardStep {
+    int state;
+    bool online;
+    const char* artist;
+    const char* title;
+    const char* error;
+    std::vector<const char*> heard;
+};
+
+struct HeardCase {
+    const char* name;
+    std::vector<HeardStep> steps;
+};
+
+class HistoryFeedTest : public StatusPollerTest, public ::testing::WithParamInterface<HeardCase> {};
+
+TEST_P(HistoryFeedTest, TellsTheHistoryWhatTheStreamSent) {
+    for (const HeardStep& step : GetParam().steps) {
+        player.state = step.state;
+        player.online = step.online;
+        player.artist = QString::fromUtf8(step.artist);
+        player.title = QString::fromUtf8(step.title);
+        player.error = QString::fromUtf8(step.error);
+        output.heard.clear();
+        tick();
+        QStringList expected;
+        for (const char* line : step.heard) {
+            expected.append(QString::fromUtf8(line));
+        }
+        EXPECT_EQ(output.heard, expected) << "state " << step.state;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, HistoryFeedTest,
+    ::testing::Values(
+        HeardCase{"TitleChanges",
+                  {{wmppsPlaying, true, "A", "One", "", {"title Radio One|A|One"}},
+                   {wmppsPlaying, true, "A", "One", "", {}},
+                   {wmppsPlaying, true, "B", "Two", "", {"title Radio One|B|Two"}}}},
+        HeardCase{"TitleSplitFromArtist",
+                  {{wmppsPlaying, true, "", "A - One", "", {"title Radio One|A|One"}}}},
+        HeardCase{"StreamWithoutTitles",
+                  {{wmppsPlaying, true, "", "", "", {}}, {wmppsPlaying, true, "", "", "", {}}}},
+        HeardCase{"NotWhileBuffering",
+                  {{wmppsBuffering, true, "A", "One", "", {}},
+                   {wmppsPlaying, true, "A", "One", "", {"title Radio One|A|One"}}}},
+        HeardCase{"FailureWithReason",
+                  {{wmppsPlaying, true, "A", "One", "", {"title Radio One|A|One"}},
+                   {wmppsReady,
+                    false,
+                    "",
+                    "",
+                    "Connection refused",
+                    {"failed Radio One|Connection refused"}},
+                   {wmppsReady, false, "", "", "Connection refused", {}},
+                   {wmppsPlaying, true, "A", "One", "", {"title Radio One|A|One"}}}},
+        HeardCase{"FailureWithoutReason", {{wmppsReady, false, "", "", "", {}}}},
+        HeardCase{"StopIsNoFailure", {{wmppsStopped, false, "", "", "stale", {}}}}),
+    CaseName());

@@ -1,0 +1,76 @@
+// Recording: the Record item of both menus and its key, and what ends it.
+#include "ui/COrvantaDlg.h"
+
+#include "config/Preferences.h"
+#include "playback/Recorder.h"
+#include "playback/RecordingName.h"
+#include "ui/ModalHost.h"
+#include "ui/Resources.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QShortcut>
+
+void COrvantaDlg::createRecording() {
+    auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    connect(key, &QShortcut::activated, this, [this] { whenIdle([this] { toggleRecording(); }); });
+}
+
+QAction* COrvantaDlg::addRecordAction(QMenu& menu) {
+    const Recorder& recorder = m_platform.recorder;
+    const bool hls = recorder.availability() == RecordAvailability::Hls;
+    // Menu items show no tooltip, so the text says why it is off.
+    QAction* action = menu.addAction(hls ? QStringLiteral("Record (not for HLS streams)")
+                                         : QStringLiteral("Record"));
+    action->setCheckable(true);
+    action->setChecked(recorder.isRecording());
+    action->setEnabled(recorder.isRecording() ||
+                       recorder.availability() == RecordAvailability::Ready);
+    action->setData(res::ID_RECORD);
+    return action;
+}
+
+void COrvantaDlg::Handler_Record() {
+    toggleRecording();
+}
+
+void COrvantaDlg::toggleRecording() {
+    Recorder& recorder = m_platform.recorder;
+    if (recorder.isRecording()) {
+        recorder.stop();
+    } else if (recorder.availability() == RecordAvailability::Ready) {
+        const Preferences& preferences = m_platform.preferences;
+        const QString& station = m_tuner.stationName();
+        recorder.start({QDir(preferences.recordingFolder()).filePath(recordingFolderName(station)),
+                        station, preferences.recordingMinimumSeconds()});
+    }
+    Q_EMIT stateChanged();
+}
+
+void COrvantaDlg::endRecording() {
+    if (m_platform.recorder.isRecording()) {
+        m_platform.recorder.stop();
+    }
+}
+
+// A failure is said once; the box opens from the event queue, so the ticks
+// and the radio go on behind it.
+void COrvantaDlg::checkRecording() {
+    const QString failure = m_platform.recorder.takeFailure();
+    if (failure.isEmpty()) {
+        return;
+    }
+    Q_EMIT stateChanged();
+    if (isHidden()) {
+        m_trayIcon.ShowBalloon(failure, QStringLiteral("Record"), 0, 10);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, failure] {
+            m_platform.modal.messageBox(this, failure, QStringLiteral("Record"),
+                                        MB_OK | MB_ICONEXCLAMATION);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,275 @@
+#include "playback/GstPlayer.h"
+#include "playback/GstRecorder.h"
+#include "support/CaseName.h"
+#include "support/FileSizeLimit.h"
+#include "support/QtPrinters.h"
+#include "support/ToneFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr double kTolerance = 0.15;  // a few frames or one Ogg page
+
+// What gst-discoverer-1.0 tells of a file that decodes on its own.
+struct Discovered {
+    bool ok = false;
+    double seconds = 0;
+    QString output;
+};
+
+Discovered discover(const QString& path) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("gst-discoverer-1.0"), {QStringLiteral("-v"), path});
+    Discovered result;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.output = QString::fromUtf8(process.readAll());
+    const QRegularExpressionMatch duration =
+        QRegularExpression(QStringLiteral("Duration: (\\d+):(\\d+):(\\d+\\.\\d+)"))
+            .match(result.output);
+    result.ok = process.exitCode() == 0 && duration.hasMatch();
+    if (duration.hasMatch()) {
+        result.seconds = duration.captured(1).toInt() * 3600 + duration.captured(2).toInt() * 60 +
+                         duration.captured(3).toDouble();
+    }
+    return result;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bytes behind an ID3v2 tag, as a stream server sends them.
+QByteArray withoutId3(QByteArray bytes) {
+    if (bytes.startsWith("ID3") && bytes.size() > 10) {
+        const auto at = [&](int i) { return static_cast<qsizetype>(static_cast<uchar>(bytes[i])); };
+        bytes.remove(0, 10 + ((at(6) << 21) | (at(7) << 14) | (at(8) << 7) | at(9)));
+    }
+    return bytes;
+}
+
+// Three tracks of 4, 4 and 2 seconds, as a station sends them one after another.
+struct Tracks {
+    std::vector<QByteArray> bytes;
+    std::vector<double> seconds{4.0, 4.0, 2.0};
+    QString error;
+};
+
+const Tracks& tracks(const QString& extension) {
+    static std::map<QString, Tracks> made;
+    static QTemporaryDir dir;
+    Tracks& t = made[extension];
+    if (t.bytes.empty()) {
+        const char* titles[] = {"One", "Two", "Three"};
+        for (int i = 0; i < 3 && t.error.isEmpty(); ++i) {
+            const QString path = dir.filePath(QStringLiteral("%1.%2").arg(i).arg(extension));
+            t.error = writeToneFile(path, t.seconds[static_cast<size_t>(i)], QStringLiteral("A"),
+                                    QString::fromLatin1(titles[i]));
+            t.bytes.push_back(withoutId3(readFile(path)));
+        }
+    }
+    return t;
+}
+
+class RecorderFixture : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(createGstPlayer(&error)) << error.toStdString(); }
+
+    QStringList files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+    // Feeds bytes in chunks as the tap hands them on.
+    void feed(const QByteArray& bytes) {
+        for (qsizetype at = 0; at < bytes.size(); at += 4096) {
+            recorder.received(bytes.mid(at, 4096));
+        }
+    }
+
+    QString error;
+    QTemporaryDir dirs;
+    QString folder = dirs.filePath(QStringLiteral("Test FM"));
+    GstRecorder recorder{dirs.filePath(QStringLiteral("cache/orvanta/lookback"))};
+};
+
+struct IcyCase {
+    const char* name;
+    qsizetype shift;      // where the metadata block sits, from the track boundary
+    bool startMidSecond;  // Record comes in the middle of the second title
+};
+
+class IcyCutTest : public RecorderFixture, public ::testing::WithParamInterface<IcyCase> {};
+
+// The title change cuts the stream where its metadata block was, wherever
+// that falls in a frame; each file starts on a frame of its own and plays
+// alone. The title heard from its beginning is whole even when Record came
+// in its middle.
+TEST_P(IcyCutTest, EachTitleIsAFileCutOnFrames) {
+    const IcyCase& c = GetParam();
+    const Tracks& t = tracks(QStringLiteral("mp3"));
+    ASSERT_EQ(t.error, QString());
+    const QByteArray stream = t.bytes[0] + t.bytes[1] + t.bytes[2];
+    const qsizetype cut1 = t.bytes[0].size() + c.shift;
+    const qsizetype cut2 = cut1 + t.bytes[1].size();
+    const qsizetype start = c.startMidSecond ? cut1 + t.bytes[1].size() / 2 : 0;
+
+    recorder.connected();
+    if (start == 0) {
+        recorder.start({folder, QStringLiteral("Test FM"), 1});
+    }
+    feed(stream.left(1000));
+    recorder.titleChanged(QStringLiteral("A"), QStringLiteral("One"));
+    feed(stream.mid(1000, cut1 - 1000));
+    recorder.titleChanged(QStringLiteral("A"), QStringLiteral("Two"));
+    feed(stream.mid(cut1, start > 0 ? start - cut1 : cut2 - cut1));
+    if (start > 0) {
+        recorder.flush();
+        EXPECT_EQ(recorder.lookbackSize(), start - cut1);
+        recorder.start({folder, QStringLiteral("Test FM"), 1});
+        feed(stream.mid(start, cut2 - start));
+    }
+    recorder.titleChanged(QStringLiteral("A"), QStringLiteral("Three"));
+    feed(stream.mid(cut2));
+    recorder.stop();
+    recorder.flush();
+    EXPECT_EQ(recorder.takeFailure(), QString());
+
+    QStringList expected = {QStringLiteral("A - Two.mp3"),
+                            QStringLiteral("A - Three (incomplete).mp3")};
+    if (start == 0) {
+        expected.prepend(QStringLiteral("A - One (incomplete).mp3"));
+    }
+    expected.sort();
+    ASSERT_EQ(files(), expected);
+    for (const QString& name : expected) {
+        const QString path = QDir(folder).filePath(name);
+        const Discovered found = discover(path);
+        ASSERT_TRUE(found.ok) << name.toStdString() << "\n" << found.output.toStdString();
+        const int track = name.contains(QLatin1String("One"))   ? 0
+                          : name.contains(QLatin1String("Two")) ? 1
+                                                                : 2;
+        EXPECT_NEAR(found.seconds, t.seconds[static_cast<size_t>(track)], kTolerance)
+            << name.toStdString();
+        const QByteArray audio = withoutId3(readFile(path));
+        ASSERT_GE(audio.size(), 2);
+        EXPECT_EQ(static_cast<uchar>(audio[0]), 0xFF) << name.toStdString();
+        EXPECT_EQ(static_cast<uchar>(audio[1]) & 0xE0, 0xE0) << name.toStdString();
+        for (const QString& tag :
+             {QStringLiteral("artist: A"), QStringLiteral("album: Test FM"),
+              QStringLiteral("title: ") + name.section(u' ', 2, 2).section(u'.', 0, 0)}) {
+            EXPECT_TRUE(found.output.contains(tag)) << tag.toStdString() << "\n"
+                                                    << found.output.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, IcyCutTest,
+                         ::testing::Values(IcyCase{"AtTheBoundary", 0, false},
+                                           IcyCase{"OneByteIntoTheNext", 1, false},
+                                           IcyCase{"OneByteShort", -1, false},
+                                           IcyCase{"MidFrame", 200, false},
+                                           IcyCase{"RecordMidTitle", 0, true},
+                                           IcyCase{"RecordMidTitleMidFrame", 300, true}),
+                         CaseName());
+
+// An Ogg station starts a new logical stream for each title; the decoder
+// names it a little before or after its pages arrive here.
+TEST_F(RecorderFixture, OggIsCutAtEachNewLogicalStream) {
+    const Tracks& t = tracks(QStringLiteral("ogg"));
+    ASSERT_EQ(t.error, QString());
+    recorder.start({folder, QStringLiteral("Test FM"), 1});
+    recorder.connected();
+    recorder.named(QStringLiteral("A"), QStringLiteral("One"));  // before the format is known
+    feed(t.bytes[0].left(t.bytes[0].size() - 100));
+    recorder.named(QStringLiteral("A"), QStringLiteral("Two"));  // ahead of its pages
+    feed(t.bytes[0].right(100));
+    feed(t.bytes[1]);
+    feed(t.bytes[2].left(4096));
+    recorder.named(QStringLiteral("A"), QStringLiteral("Three"));  // behind them
+    feed(t.bytes[2].mid(4096));
+    // The next logical stream begins (its header pages and first data page):
+    // Three has ended.
+    feed(t.bytes[0].left(4400));
+    recorder.stop();
+    recorder.flush();
+    EXPECT_EQ(recorder.takeFailure(), QString());
+
+    const QStringList expected = {QStringLiteral("A - One (incomplete).ogg"),
+                                  QStringLiteral("A - Three.ogg"), QStringLiteral("A - Two.ogg")};
+    ASSERT_EQ(files(), expected);
+    for (int i = 0; i < 3; ++i) {
+        const Discovered found = discover(QDir(folder).filePath(expected[i]));
+        ASSERT_TRUE(found.ok) << found.output.toStdString();
+        EXPECT_NEAR(found.seconds,
+                    t.seconds[static_cast<size_t>(i == 0   ? 0
+                                                  : i == 1 ? 2
+                                                           : 1)],
+                    kTolerance + 0.5)
+            << expected[i].toStdString();
+    }
+}
+
+// Pieces shorter than the minimum are not kept, and a stream without titles
+// is named after the station and the time.
+TEST_F(RecorderFixture, ShortPiecesGoAndUntitledStreamsAreNamedByStation) {
+    const Tracks& t = tracks(QStringLiteral("mp3"));
+    ASSERT_EQ(t.error, QString());
+    recorder.start({folder, QStringLiteral("Test FM"), 3});
+    recorder.connected();
+    feed(t.bytes[0] + t.bytes[1]);
+    recorder.ended();
+    recorder.connected();
+    feed(t.bytes[2]);
+    recorder.stop();
+    recorder.flush();
+
+    const QStringList names = files();
+    ASSERT_EQ(names.size(), 1) << names.join(u'|').toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^Test FM \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d \\(incomplete\\)\\.mp3$"))
+            .match(names.front())
+            .hasMatch())
+        << names.front().toStdString();
+    EXPECT_NEAR(discover(QDir(folder).filePath(names.front())).seconds, 8.0, kTolerance);
+}
+
+// Past a file-size limit the recording stops and says why once, keeping what
+// was written.
+TEST_F(RecorderFixture, AFileSizeLimitStopsTheRecordingAndKeepsWhatWasWritten) {
+    const Tracks& t = tracks(QStringLiteral("mp3"));
+    ASSERT_EQ(t.error, QString());
+    QDir().mkpath(folder);
+    {
+        FileSizeLimit limit(20000);
+        recorder.start({folder, QStringLiteral("Test FM"), 0});
+        recorder.connected();
+        recorder.received(t.bytes[0].left(1000));
+        recorder.titleChanged(QStringLiteral("A"), QStringLiteral("One"));
+        // The failing write shows a moment later; the stream goes on meanwhile.
+        for (int i = 0; i < 50 && recorder.isRecording(); ++i) {
+            feed(t.bytes[0]);
+            recorder.flush();
+        }
+    }
+    EXPECT_FALSE(recorder.isRecording());
+    const QString failure = recorder.takeFailure();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Recording stopped: "))) << failure.toStdString();
+    EXPECT_EQ(recorder.takeFailure(), QString());
+    ASSERT_EQ(files(), QStringList{QStringLiteral("A - One (incomplete).mp3")});
+    EXPECT_TRUE(discover(QDir(folder).filePath(files().front())).ok);
+}
+
+}  // namespace
