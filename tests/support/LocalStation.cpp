@@ -17,10 +17,10 @@ QString script() {
 }
 
 // Runs local-station; empty when it succeeded, else its output.
-QString runStationScript(const QString& command, const QString& directory, int timeoutMs) {
+QString runStationScript(const QString& command, const QStringList& arguments, int timeoutMs) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("bash"), {script(), command, directory});
+    process.start(script(), QStringList{command} + arguments);
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished(kStopMs);
@@ -50,12 +50,16 @@ public:
 
 }  // namespace
 
-LocalStation::LocalStation() {
+LocalStation::LocalStation(Tracks tracks) {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary directory for the station");
         return;
     }
-    m_error = runStationScript(QStringLiteral("start"), m_dir.path(), kScriptMs);
+    QStringList arguments{m_dir.path()};
+    if (tracks == Tracks::Short) {
+        arguments << QStringLiteral("--fast");
+    }
+    m_error = runStationScript(QStringLiteral("start"), arguments, kScriptMs);
     if (!m_error.isEmpty()) {
         return;
     }
@@ -75,7 +79,7 @@ LocalStation::LocalStation() {
 
 LocalStation::~LocalStation() {
     if (m_dir.isValid() && QFile::exists(m_dir.filePath(QStringLiteral("station.state")))) {
-        const QString failed = runStationScript(QStringLiteral("stop"), m_dir.path(), kStopMs);
+        const QString failed = runStationScript(QStringLiteral("stop"), {m_dir.path()}, kStopMs);
         if (!failed.isEmpty()) {
             ADD_FAILURE() << failed.toStdString();
         }

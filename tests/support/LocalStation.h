@@ -10,7 +10,10 @@
 // destruction. Its settings are those the script writes to station.env.
 class LocalStation {
 public:
-    LocalStation();
+    // Short tracks (2 s) change the title every 2 s, for tests of many titles.
+    enum class Tracks { Normal, Short };
+
+    explicit LocalStation(Tracks tracks = Tracks::Normal);
     ~LocalStation();
     LocalStation(const LocalStation&) = delete;
     LocalStation& operator=(const LocalStation&) = delete;
