@@ -110,9 +110,6 @@ public:
     void addFoundStation(const DirectoryStation& station);
     // The open "Find stations" dialog, or null.
     FindStationsDlg* findStationsDialog() const;
-    // A second line under the tooltip's first, such as "Sleep in 5 min";
-    // empty for none.
-    void setTooltipSecondLine(const QString& text);
 
     void OnTimer(unsigned nIDEvent);
     void OnSysCommand(unsigned nID);
@@ -264,7 +261,7 @@ private:
     QCheckBox* m_chkDateWithTime = nullptr;
     CSystemTray m_trayIcon;
     QString m_tooltipFirstLine = QStringLiteral("Orvanta is ready.");
-    QString m_tooltipSecondLine;
+    QString m_tooltipShown;  // as last handed to the tray icon
     // The address of the request whose download the window waits for.
     QString m_requestedAddress;
     // The address whose servers the tuner holds.

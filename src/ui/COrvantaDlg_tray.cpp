@@ -96,22 +96,21 @@ void COrvantaDlg::setTooltipText(const QString& text) {
         return;
     }
     m_tooltipFirstLine = text;
+    m_tooltipShown.clear();
     showTooltip();
 }
 
+// A text set by the poller or the window goes out every time; the sleep
+// timer's changes only when they change what is shown.
 void COrvantaDlg::showTooltip() {
+    // The second line belongs to the sleep timer.
     const int minutes = sleepMinutesLeft();
-    setTooltipSecondLine(minutes == 0 ? QString() : QStringLiteral("Sleep in %1 min").arg(minutes));
-    m_trayIcon.SetTooltipText(trayTooltip(m_tooltipFirstLine, m_tooltipSecondLine));
-}
-
-void COrvantaDlg::setTooltipSecondLine(const QString& text) {
-    if (text == m_tooltipSecondLine) {
-        return;
-    }
-    m_tooltipSecondLine = text;
-    if (!m_tooltipFirstLine.isEmpty()) {
-        m_trayIcon.SetTooltipText(trayTooltip(m_tooltipFirstLine, m_tooltipSecondLine));
+    const QString second =
+        minutes == 0 ? QString() : QStringLiteral("Sleep in %1 min").arg(minutes);
+    const QString tooltip = trayTooltip(m_tooltipFirstLine, second);
+    if (tooltip != m_tooltipShown) {
+        m_tooltipShown = tooltip;
+        m_trayIcon.SetTooltipText(tooltip);
     }
 }
 

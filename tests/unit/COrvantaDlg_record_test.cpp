@@ -1,12 +1,15 @@
 #include "support/CaseName.h"
 #include "support/QtPrinters.h"
 #include "support/WindowFixture.h"
+#include "ui/Resources.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,7 +33,12 @@ TEST_P(RecordItemTest, TheItemSaysWhetherRecordingCanBeHad) {
     f.shellTray.click(135, WM_RBUTTONUP);
     const QMenu* menu = f.window->trayIcon().openMenu();
     ASSERT_NE(menu, nullptr);
-    const QAction* item = menu->actions().last();
+    const QList<QAction*> actions = menu->actions();
+    const auto found = std::find_if(actions.begin(), actions.end(), [](const QAction* a) {
+        return a->data().toInt() == res::ID_RECORD;
+    });
+    ASSERT_NE(found, actions.end());
+    const QAction* item = *found;
     EXPECT_EQ(item->text(), QString::fromUtf8(c.text));
     EXPECT_EQ(item->isEnabled(), c.enabled);
     EXPECT_TRUE(item->isCheckable());

@@ -358,7 +358,7 @@ TEST_F(TrayWindowTest, TheTooltipFollowsTheStationAndTheSong) {
     f.runTicks(3);
     f.player.title = QStringLiteral("Next");
     f.runTicks(1);
-    f.window->setTooltipSecondLine(QStringLiteral("Sleep in 5 min"));
+    f.window->clockRadio().startSleep(5);
     f.window->stopPlaying();
     f.player.state = wmppsStopped;
     f.player.online = false;
