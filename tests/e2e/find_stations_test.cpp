@@ -120,8 +120,8 @@ TEST_F(FindStationsE2eTest, FoundStationIsAddedKeptAndPlaysWithoutTheDirectory) 
         [&] { return directory->requestedPaths().contains("/json/url/e2e-1"); }, kE2eStartMs));
     const QString window = sandbox.findMainWindow();
     ASSERT_FALSE(window.isEmpty());
-    sandbox.pressKey(window, QStringLiteral("Return"));
-    ASSERT_TRUE(first.waitForFinished(kE2eStartMs)) << "Enter did not quit";
+    sandbox.pressKey(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(first.waitForFinished(kE2eStartMs)) << "Ctrl+Q did not quit";
     EXPECT_EQ(sandbox.readFile(QStringLiteral("Stations.settings")),
               E2eSandbox::stationsBytes(
                   {{QStringLiteral("Loopback Found"), QString::fromUtf8(address)}}));
