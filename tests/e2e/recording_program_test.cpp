@@ -107,8 +107,8 @@ protected:
 
 std::unique_ptr<LocalStation> RecordingProgramTest::s_station;
 
-// Record comes after a title change was heard, so every title is kept whole
-// but the one that plays when Record goes off; each file plays on its own,
+// Record comes in the middle of a title heard from its start, so every title
+// is kept whole but the one that plays when Record goes off; each file plays on its own,
 // lasts as long as its track and begins with it, from the one connection the
 // radio already has.
 TEST_F(RecordingProgramTest, SeveralTitlesBecomeFilesOfTheirOwn) {
@@ -120,10 +120,13 @@ TEST_F(RecordingProgramTest, SeveralTitlesBecomeFilesOfTheirOwn) {
     ASSERT_EQ(tones.size(), tracks.size());
     const double trackSeconds = station.value(QStringLiteral("TRACK_SECONDS")).toDouble();
 
-    const std::optional<QString> tunedIn = nextTitle(0);
-    ASSERT_TRUE(tunedIn) << dp::readable(sandbox.display().bytes());
-    ASSERT_TRUE(nextTitle(sandbox.display().size(), *tunedIn))
-        << dp::readable(sandbox.display().bytes());
+    // Two title changes pass first: the burst a server sends on connecting
+    // carries the first one, and that piece may begin a little early.
+    std::optional<QString> shown = nextTitle(0);
+    for (int change = 0; change < 2 && shown; ++change) {
+        shown = nextTitle(sandbox.display().size(), *shown);
+    }
+    ASSERT_TRUE(shown) << dp::readable(sandbox.display().bytes());
 
     sandbox.pressKey(window, QStringLiteral("ctrl+r"));
     const QDir dir(folder);
@@ -213,11 +216,18 @@ TEST_P(RecordingFailureTest, StopsTheRecordingAndTheRadioPlaysOn) {
     EXPECT_TRUE(desktop.windowsNamed(QStringLiteral("^Record$")).isEmpty());
 
     if (!c.unwritableFolder) {
-        const QFileInfoList files = QDir(QDir(music).filePath(kStation)).entryInfoList(QDir::Files);
-        ASSERT_EQ(files.size(), 1);
-        EXPECT_TRUE(files.front().fileName().endsWith(QStringLiteral(" (incomplete).mp3")))
-            << files.front().fileName().toStdString();
-        EXPECT_LE(files.front().size(), static_cast<qint64>(kLimit));
+        // A title that ended before the limit was reached is kept whole; the
+        // one being written when it was reached keeps what fitted.
+        const QFileInfoList files = QDir(QDir(music).filePath(kStation))
+                                        .entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
+        ASSERT_FALSE(files.isEmpty());
+        EXPECT_TRUE(files.back().fileName().endsWith(QStringLiteral(" (incomplete).mp3")))
+            << files.back().fileName().toStdString();
+        for (const QFileInfo& file : files) {
+            EXPECT_LE(file.size(), static_cast<qint64>(kLimit)) << file.fileName().toStdString();
+            EXPECT_TRUE(recordedAudio::discover(file.filePath()).ok)
+                << file.fileName().toStdString();
+        }
     }
 }
 
