@@ -29,7 +29,7 @@ protected:
     bool playUntil(const std::function<bool()>& done, int timeoutMs = kPlayMs) {
         return WindowFixture::spinUntil(
             [&] {
-                player->playState();
+                player->refresh();
                 return done();
             },
             timeoutMs);
