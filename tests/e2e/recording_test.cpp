@@ -3,72 +3,20 @@
 #include "support/CaseName.h"
 #include "support/LocalStation.h"
 #include "support/QtPrinters.h"
+#include "support/RecordedAudio.h"
 #include "support/WindowFixture.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using recordedAudio::discover;
+using recordedAudio::Discovered;
+
 constexpr int kPlayMs = 30000;
-
-// What gst-discoverer-1.0 tells of a file that decodes on its own.
-struct Discovered {
-    bool ok = false;
-    double seconds = 0;
-    QString output;
-};
-
-Discovered discover(const QString& path) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("gst-discoverer-1.0"), {QStringLiteral("-v"), path});
-    Discovered result;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.output = QString::fromUtf8(process.readAll());
-    const QRegularExpressionMatch duration =
-        QRegularExpression(QStringLiteral("Duration: (\\d+):(\\d+):(\\d+\\.\\d+)"))
-            .match(result.output);
-    result.ok = process.exitCode() == 0 && duration.hasMatch() &&
-                !result.output.contains(QLatin1String("error"), Qt::CaseInsensitive);
-    if (duration.hasMatch()) {
-        result.seconds = duration.captured(1).toInt() * 3600 + duration.captured(2).toInt() * 60 +
-                         duration.captured(3).toDouble();
-    }
-    return result;
-}
-
-// How many listeners the stream server counts on mount, or -1 when it cannot tell.
-int listenersOn(const LocalStation& station, const QString& mount) {
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-sf"), QStringLiteral("--max-time"), QStringLiteral("5"),
-                QStringLiteral("http://127.0.0.1:%1/status-json.xsl")
-                    .arg(station.value(QStringLiteral("ICECAST_PORT")))});
-    curl.waitForFinished(10000);
-    const QJsonValue sources = QJsonDocument::fromJson(curl.readAllStandardOutput())
-                                   .object()[QStringLiteral("icestats")]
-                                   .toObject()[QStringLiteral("source")];
-    const QJsonArray list = sources.isArray() ? sources.toArray() : QJsonArray{sources};
-    for (const QJsonValue& source : list) {
-        const QJsonObject object = source.toObject();
-        if (object[QStringLiteral("listenurl")].toString().endsWith(mount)) {
-            return object[QStringLiteral("listeners")].toInt(-1);
-        }
-    }
-    return -1;
-}
 
 class RecordingTest : public ::testing::Test {
 protected:
@@ -115,6 +63,7 @@ struct MountCase {
     const char* name;
     const char* stream;  // the station.env keys
     const char* titles;
+    const char* tones;
     const char* mount;
     const char* extension;
     bool albumTag;  // MP3 files get our ID3 tag; Ogg files keep their comments
@@ -129,6 +78,8 @@ TEST_P(MountRecordingTest, EachTitleBecomesAFileOfItsOwnFromOneConnection) {
     const MountCase& c = GetParam();
     const QString extension = u'.' + QString::fromLatin1(c.extension);
     const QStringList tracks = station.titles(QString::fromLatin1(c.titles));
+    const QList<int> tones = station.tones(QString::fromLatin1(c.tones));
+    ASSERT_EQ(tones.size(), tracks.size());
     const double trackSeconds = station.value(QStringLiteral("TRACK_SECONDS")).toDouble();
     player->setUrl(station.value(QString::fromLatin1(c.stream)));
     player->play();
@@ -142,7 +93,9 @@ TEST_P(MountRecordingTest, EachTitleBecomesAFileOfItsOwnFromOneConnection) {
     recorder.start({folder, QStringLiteral("Local Radio"), 1});
     ASSERT_TRUE(playUntil([&] { return title() != heardWhole; }));
     const QString next = title();
-    EXPECT_EQ(listenersOn(station, QString::fromLatin1(c.mount)), 1);
+    EXPECT_EQ(recordedAudio::listenersOn(station.value(QStringLiteral("ICECAST_PORT")),
+                                         QString::fromLatin1(c.mount)),
+              1);
     ASSERT_TRUE(playUntil([&] { return title() != next; }));
     const QString cut = title();
     playUntil([] { return false; }, 2000);
@@ -165,6 +118,10 @@ TEST_P(MountRecordingTest, EachTitleBecomesAFileOfItsOwnFromOneConnection) {
         EXPECT_NEAR(found.seconds, trackSeconds, 1.0) << name.toStdString();
         const QString track = name.chopped(extension.size());
         EXPECT_TRUE(tracks.contains(track)) << name.toStdString();
+        // Its first second is the start of its own track, not the end of the one before.
+        EXPECT_EQ(recordedAudio::strongestTone(QDir(folder).filePath(name), tones),
+                  tracks.indexOf(track))
+            << name.toStdString();
         if (c.albumTag) {
             EXPECT_TRUE(found.output.contains(QStringLiteral("album: Local Radio")));
         }
@@ -178,11 +135,12 @@ TEST_P(MountRecordingTest, EachTitleBecomesAFileOfItsOwnFromOneConnection) {
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Mounts, MountRecordingTest,
-    ::testing::Values(MountCase{"Mp3", "STREAM_MP3", "MP3_TITLES", "/demo.mp3", "mp3", true},
-                      MountCase{"Ogg", "STREAM_OGG", "OGG_TITLES", "/demo.ogg", "ogg", false}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Mounts, MountRecordingTest,
+                         ::testing::Values(MountCase{"Mp3", "STREAM_MP3", "MP3_TITLES", "MP3_TONES",
+                                                     "/demo.mp3", "mp3", true},
+                                           MountCase{"Ogg", "STREAM_OGG", "OGG_TITLES", "OGG_TONES",
+                                                     "/demo.ogg", "ogg", false}),
+                         CaseName());
 
 // A folder that cannot be made stops the recording with a reason told once;
 // the radio plays on.

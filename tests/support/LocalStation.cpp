@@ -90,6 +90,14 @@ QStringList LocalStation::titles(const QString& key) const {
     return value(key).split(QLatin1Char('|'), Qt::SkipEmptyParts);
 }
 
+QList<int> LocalStation::tones(const QString& key) const {
+    QList<int> tones;
+    for (const QString& tone : titles(key)) {
+        tones.append(tone.toInt());
+    }
+    return tones;
+}
+
 LocalStation& LocalStation::shared() {
     std::unique_ptr<LocalStation>& station = sharedSlot();
     if (!station) {

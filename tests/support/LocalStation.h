@@ -23,6 +23,8 @@ public:
     QString value(const QString& key) const { return m_values.value(key); }
     // The "Artist - Title" entries of MP3_TITLES or OGG_TITLES.
     QStringList titles(const QString& key) const;
+    // The tones in Hz of MP3_TONES or OGG_TONES, in the order of the titles.
+    QList<int> tones(const QString& key) const;
 
     // The station the tests of one executable share: started at first use,
     // stopped when the tests end. A test that breaks a station starts its own.
