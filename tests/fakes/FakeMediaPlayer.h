@@ -46,7 +46,6 @@ public:
     bool online = false;
     bool hasMedia = true;  // currentMedia() gives null when false
     bool flowing = true;   // stream data reaches the output
-    QString error;
     QString artist;
     QString title;
     Failures fail;
