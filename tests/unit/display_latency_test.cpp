@@ -29,6 +29,7 @@ struct Tuning final : TuningState {
     const QString& currentServer() const override { return server; }
     const QString& stationName() const override { return name; }
     bool reconnecting() const override { return false; }
+    bool waitingForNetwork() const override { return false; }
     QString server = QStringLiteral("http://127.0.0.1:1/s");
     QString name = QStringLiteral("Loopback FM");
 };
