@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -69,27 +70,54 @@ bool CSerial::Open(const QString& portNameString, const QString& baudRateString,
 
 bool CSerial::Close() {
     if (m_bOpened) {
+        // The held bytes end with the closing line feeds; one wait at most.
+        for (const char byte : std::as_const(m_held)) {
+            if (m_device.writeByte(static_cast<std::uint8_t>(byte), kByteWait) !=
+                SerialDevice::WriteResult::Written) {
+                break;
+            }
+        }
         m_device.close();
         m_bOpened = false;
         m_stalled = false;
+        m_held.clear();
+        m_heldLineAt = -1;
     }
     return true;
 }
 
 bool CSerial::WriteCommByte(unsigned char b) {
-    if (!m_bOpened) {
-        return true;
+    writeBytes(&b, 1, false, false);
+    return true;
+}
+
+void CSerial::pump() {
+    if (!m_bOpened || !holding() || m_device.pendingOutput() > 0) {
+        return;
     }
-    if (m_stalled) {
-        if (m_device.pendingOutput() > 0) {
-            return true;
-        }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(m_held.constData());
+    std::ptrdiff_t sent =
+        std::clamp<std::ptrdiff_t>(m_device.writeAvailable(bytes, m_held.size()), 0, m_held.size());
+    while (sent < m_held.size() && m_device.writeByte(bytes[sent], std::chrono::milliseconds(0)) ==
+                                       SerialDevice::WriteResult::Written) {
+        ++sent;
+    }
+    m_held.remove(0, sent);
+    // A line that has begun to go out must be finished as it is.
+    m_heldLineAt = m_heldLineAt >= sent ? m_heldLineAt - sent : -1;
+    if (m_held.isEmpty()) {
         m_stalled = false;
     }
-    if (m_device.writeByte(b, kByteWait) == SerialDevice::WriteResult::TimedOut) {
-        m_stalled = true;
+}
+
+void CSerial::hold(const std::uint8_t* bytes, std::ptrdiff_t count, bool replaceable) {
+    const qsizetype lineAt = replaceable && m_heldLineAt >= 0 ? m_heldLineAt : m_held.size();
+    if (lineAt + count > kHeldBound) {
+        return;
     }
-    return true;
+    m_held.truncate(lineAt);
+    m_held.append(reinterpret_cast<const char*>(bytes), count);
+    m_heldLineAt = replaceable ? lineAt : -1;
 }
 
 std::ptrdiff_t CSerial::appendCharacters(QStringView text, std::uint8_t* out, std::ptrdiff_t at) {
@@ -100,16 +128,28 @@ std::ptrdiff_t CSerial::appendCharacters(QStringView text, std::uint8_t* out, st
     return at;
 }
 
-// The scroller writes a line in every tick: one write for the line costs far
-// less than one per byte. Bytes the port does not take at once go the slow
-// way, with its waits and its stall rule.
-void CSerial::writeBytes(const std::uint8_t* bytes, std::ptrdiff_t count) {
+// One write for a line costs far less than one per byte. Bytes the port does
+// not take at once go the slow way; the first that times out starts holding.
+void CSerial::writeBytes(const std::uint8_t* bytes, std::ptrdiff_t count, bool replaceable,
+                         bool bulk) {
+    if (!m_bOpened) {
+        return;
+    }
+    pump();
+    if (holding()) {
+        hold(bytes, count, replaceable);
+        return;
+    }
     std::ptrdiff_t taken = 0;
-    if (!m_stalled) {
+    if (bulk) {
         taken = std::clamp<std::ptrdiff_t>(m_device.writeAvailable(bytes, count), 0, count);
     }
     for (std::ptrdiff_t i = taken; i < count; ++i) {
-        WriteCommByte(bytes[i]);
+        if (m_device.writeByte(bytes[i], kByteWait) == SerialDevice::WriteResult::TimedOut) {
+            m_stalled = true;
+            hold(bytes + i, count - i, replaceable && i == 0);
+            return;
+        }
     }
 }
 
@@ -128,7 +168,7 @@ bool CSerial::sendLine(QStringView _text) {
     }
     std::uint8_t line[1 + kMaxCharacters];
     line[0] = kCr;
-    writeBytes(line, appendCharacters(_text, line, 1));
+    writeBytes(line, appendCharacters(_text, line, 1), true);
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "display/LcdprocDisplayDevice.h"
 
-#include "display/LcdprocSocket.h"
-
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -10,6 +8,7 @@
 #include <cstdio>
 
 #include <array>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -41,8 +40,7 @@ LcdprocDisplayDevice::~LcdprocDisplayDevice() {
 bool LcdprocDisplayDevice::open(const QString& portName, const LineSettings&) {
     close();
     m_address = parseLcdprocPortName(portName);
-    if (!m_address || lcdprocSocketAddress(*m_address).length == 0) {
-        m_address.reset();
+    if (!m_address) {
         return false;
     }
     m_link = Link::Waiting;
@@ -74,6 +72,8 @@ void LcdprocDisplayDevice::close() {
     m_reader.reset();
     m_awaiting = 0;
     m_address.reset();
+    m_resolution.reset();
+    m_candidates.clear();
     m_link = Link::Closed;
 }
 
@@ -104,7 +104,10 @@ int LcdprocDisplayDevice::pendingOutput() {
 void LcdprocDisplayDevice::service() {
     const TimePoint now = m_clock();
     if (m_link == Link::Waiting && now >= m_nextAttempt) {
-        startConnect(now);
+        startAttempt(now);
+    }
+    if (m_link == Link::Resolving) {
+        takeResolution(now);
     }
     if (m_link == Link::Connecting) {
         finishConnect(now);
@@ -125,39 +128,88 @@ void LcdprocDisplayDevice::service() {
     }
 }
 
+void LcdprocDisplayDevice::startAttempt(TimePoint now) {
+    m_candidates.clear();
+    m_candidate = 0;
+    const LcdprocSocketAddress numeric = lcdprocSocketAddress(*m_address);
+    if (numeric.length != 0) {
+        m_candidates.push_back(numeric);
+        startConnect(now);
+        return;
+    }
+    auto resolution = std::make_shared<Resolution>();
+    m_resolution = resolution;
+    m_link = Link::Resolving;
+    std::thread([resolution, address = *m_address] {
+        std::vector<LcdprocSocketAddress> addresses = lcdprocResolve(address);
+        const std::lock_guard<std::mutex> guard(resolution->lock);
+        resolution->addresses = std::move(addresses);
+        resolution->done = true;
+    }).detach();
+}
+
+void LcdprocDisplayDevice::takeResolution(TimePoint now) {
+    {
+        const std::lock_guard<std::mutex> guard(m_resolution->lock);
+        if (!m_resolution->done) {
+            return;
+        }
+        m_candidates = std::move(m_resolution->addresses);
+    }
+    m_resolution.reset();
+    if (m_candidates.empty()) {
+        drop(now, QStringLiteral("%1 does not resolve").arg(m_address->host));
+        return;
+    }
+    m_candidate = 0;
+    startConnect(now);
+}
+
 void LcdprocDisplayDevice::startConnect(TimePoint now) {
-    const LcdprocSocketAddress address = lcdprocSocketAddress(*m_address);
-    UniqueFd socket(
-        ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!socket.valid()) {
-        drop(now);
+    for (; m_candidate < m_candidates.size(); ++m_candidate) {
+        const LcdprocSocketAddress& address = m_candidates[m_candidate];
+        UniqueFd socket(
+            ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!socket.valid()) {
+            continue;
+        }
+        const int noDelay = 1;
+        ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+        if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address.storage),
+                      address.length) != 0 &&
+            errno != EINPROGRESS) {
+            continue;
+        }
+        m_socket = std::move(socket);
+        m_link = Link::Connecting;
+        m_waitingSince = now;
         return;
     }
-    const int noDelay = 1;
-    ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address.storage),
-                  address.length) != 0 &&
-        errno != EINPROGRESS) {
+    drop(now);
+}
+
+// The next address of the name, if any, else the usual wait before trying again.
+void LcdprocDisplayDevice::connectFailed(TimePoint now) {
+    m_socket.reset();
+    if (++m_candidate < m_candidates.size()) {
+        startConnect(now);
+    } else {
         drop(now);
-        return;
     }
-    m_socket = std::move(socket);
-    m_link = Link::Connecting;
-    m_waitingSince = now;
 }
 
 void LcdprocDisplayDevice::finishConnect(TimePoint now) {
     pollfd waiter{m_socket.get(), POLLOUT, 0};
     if (::poll(&waiter, 1, 0) <= 0) {
         if (now - m_waitingSince >= m_timing.replyTimeout) {
-            drop(now);
+            connectFailed(now);
         }
         return;
     }
     int error = 0;
     socklen_t length = sizeof error;
     if (::getsockopt(m_socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-        drop(now);
+        connectFailed(now);
         return;
     }
     m_link = Link::Greeting;
@@ -262,6 +314,7 @@ void LcdprocDisplayDevice::drop(TimePoint now, const QString& reason) {
     m_out.clear();
     m_reader.reset();
     m_awaiting = 0;
+    m_resolution.reset();
     m_link = Link::Waiting;
     m_nextAttempt = now + m_timing.reconnectInterval;
 }

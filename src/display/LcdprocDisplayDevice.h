@@ -4,14 +4,19 @@
 #include "display/CharacterDisplay.h"
 #include "display/LcdprocProtocol.h"
 #include "display/LcdprocScreen.h"
+#include "display/LcdprocSocket.h"
 #include "display/SerialDevice.h"
 
 #include <QByteArray>
 #include <QTimer>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 // The display output on an LCDproc server, behind the serial device seam. The
 // bytes written drive a 20x4 display model, and the model's lines go to the
@@ -22,8 +27,10 @@
 // A refused connection, a closed one, a "huh?", an unreadable reply or a reply
 // that does not come in time drops the connection; the device then connects
 // again every reconnect interval, registers again and sends the current
-// picture. The line settings are ignored. Lives on the user-interface thread,
-// whose event loop runs its service timer.
+// picture. A host name is resolved before every connection attempt on a
+// thread of its own, so a slow resolver never holds the caller; its addresses
+// are tried in turn. The line settings are ignored. Lives on the
+// user-interface thread, whose event loop runs its service timer.
 class LcdprocDisplayDevice final : public SerialDevice {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -43,7 +50,8 @@ public:
     LcdprocDisplayDevice& operator=(const LcdprocDisplayDevice&) = delete;
 
     // False only for a name that is no well-formed lcdproc:// address; an
-    // absent server is tried again in the background.
+    // absent server or a name that does not resolve is tried again in the
+    // background.
     bool open(const QString& portName, const LineSettings& settings) override;
     // Sends the last picture and removes the screen, as far as the socket
     // takes them at once.
@@ -56,13 +64,25 @@ public:
     void service();
     // True while the screen is registered on a server.
     bool isRegistered() const { return m_link == Link::Ready; }
+    // True while a host name is being resolved.
+    bool isResolving() const { return m_link == Link::Resolving; }
     const CharacterDisplay& display() const { return m_display; }
 
 private:
-    enum class Link { Closed, Waiting, Connecting, Greeting, Ready };
+    enum class Link { Closed, Waiting, Resolving, Connecting, Greeting, Ready };
+    // Filled by the resolving thread, read here once done is set; the thread
+    // keeps its own reference, so a device that closes meanwhile is not waited for.
+    struct Resolution {
+        std::mutex lock;
+        bool done = false;
+        std::vector<LcdprocSocketAddress> addresses;
+    };
     using TimePoint = std::chrono::steady_clock::time_point;
 
+    void startAttempt(TimePoint now);
+    void takeResolution(TimePoint now);
     void startConnect(TimePoint now);
+    void connectFailed(TimePoint now);
     void finishConnect(TimePoint now);
     void readReplies(TimePoint now);
     bool takeReply(const LcdprocReply& reply, TimePoint now);
@@ -73,6 +93,9 @@ private:
     Timing m_timing;
     Clock m_clock;
     std::optional<LcdprocAddress> m_address;
+    std::shared_ptr<Resolution> m_resolution;
+    std::vector<LcdprocSocketAddress> m_candidates;
+    std::size_t m_candidate = 0;
     Link m_link = Link::Closed;
     UniqueFd m_socket;
     CharacterDisplay m_display;

@@ -21,6 +21,28 @@ bool isNumericHost(const QString& host, bool ipv6) {
     return ::inet_pton(AF_INET, text.constData(), &address) == 1;
 }
 
+// A DNS name: dot-separated labels of letters, digits and inner hyphens.
+bool isHostName(const QString& host) {
+    if (host.isEmpty() || host.size() > 253) {
+        return false;
+    }
+    for (const QStringView label : QStringView(host).split(QLatin1Char('.'))) {
+        if (label.isEmpty() || label.size() > 63 || label.front() == QLatin1Char('-') ||
+            label.back() == QLatin1Char('-')) {
+            return false;
+        }
+        for (const QChar c : label) {
+            const char16_t u = c.unicode();
+            const bool allowed = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
+                                 (u >= u'0' && u <= u'9') || u == u'-';
+            if (!allowed) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool startsWithWord(QByteArrayView line, QByteArrayView word) {
     return line.startsWith(word) && (line.size() == word.size() || line[word.size()] == ' ');
 }
@@ -71,9 +93,7 @@ std::optional<LcdprocAddress> parseLcdprocPortName(const QString& portName) {
             return std::nullopt;
         }
     }
-    if (host == QLatin1String("localhost")) {
-        host = QStringLiteral("127.0.0.1");
-    } else if (!isNumericHost(host, ipv6)) {
+    if (!isNumericHost(host, ipv6) && (ipv6 || !isHostName(host))) {
         return std::nullopt;
     }
     std::uint16_t port = kLcdprocDefaultPort;

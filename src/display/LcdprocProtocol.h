@@ -12,9 +12,10 @@
 // picture's bytes, and a bounded reader of the server's replies.
 
 // "lcdproc://HOST[:PORT]": HOST is a numeric IPv4 address, an IPv6 address in
-// brackets or "localhost"; PORT defaults to 13666.
+// brackets or a host name, which is resolved only when the link opens; PORT
+// defaults to 13666.
 struct LcdprocAddress {
-    QString host;  // numeric, as the socket layer takes it
+    QString host;  // as written, without the brackets
     std::uint16_t port = 0;
 
     friend bool operator==(const LcdprocAddress&, const LcdprocAddress&) = default;

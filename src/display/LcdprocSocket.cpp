@@ -3,12 +3,15 @@
 #include "common/UniqueFd.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <cerrno>
 
 #include <array>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -50,6 +53,36 @@ LcdprocSocketAddress lcdprocSocketAddress(const LcdprocAddress& address) {
         result.length = sizeof(sockaddr_in6);
     }
     return result;
+}
+
+std::vector<LcdprocSocketAddress> lcdprocResolve(const LcdprocAddress& address) {
+    // Names under .invalid never resolve, so no resolver is asked about them.
+    if (address.host.compare(QLatin1String("invalid"), Qt::CaseInsensitive) == 0 ||
+        address.host.endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive)) {
+        return {};
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const QByteArray host = address.host.toLatin1();
+    const QByteArray port = QByteArray::number(address.port);
+    if (::getaddrinfo(host.constData(), port.constData(), &hints, &found) != 0) {
+        return {};
+    }
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
+    std::vector<LcdprocSocketAddress> addresses;
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        if ((entry->ai_family == AF_INET || entry->ai_family == AF_INET6) &&
+            entry->ai_addrlen <= sizeof(sockaddr_storage)) {
+            LcdprocSocketAddress one;
+            std::memcpy(&one.storage, entry->ai_addr, entry->ai_addrlen);
+            one.length = entry->ai_addrlen;
+            addresses.push_back(one);
+        }
+    }
+    return addresses;
 }
 
 bool lcdprocAnswers(const LcdprocAddress& address, std::chrono::milliseconds bound) {

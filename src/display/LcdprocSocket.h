@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <vector>
 
 // The socket side shared by the LCDproc output and the port list.
 
@@ -13,6 +14,10 @@ struct LcdprocSocketAddress {
     socklen_t length = 0;  // 0 when the host is no numeric address
 };
 LcdprocSocketAddress lcdprocSocketAddress(const LcdprocAddress& address);
+// Every address a host name resolves to for a stream socket, in the
+// resolver's order; empty when it does not resolve. Blocks for as long as
+// the system's resolver takes, so it never runs on the user-interface thread.
+std::vector<LcdprocSocketAddress> lcdprocResolve(const LcdprocAddress& address);
 
 // Whether an LCDproc server answers at address: it accepts a connection and
 // greets a hello with its connect line, all within `bound`. Blocks its caller

@@ -36,6 +36,7 @@ void StatusPoller::poll() {
 }
 
 void StatusPoller::poll(int state) {
+    m_serial.pump();
     const bool online = m_player.isOnline();
     m_currentMedia.reset();
     m_currentMedia = m_player.currentMedia();

@@ -133,7 +133,8 @@ PortNameCheck checkPortName(const QString& name, PortPathKind kind) {
         }
         return {Verdict::Refuse,
                 QStringLiteral("\"%1\" is not a valid LCDproc name.\nWrite it as "
-                               "lcdproc://HOST:PORT, for example lcdproc://127.0.0.1:13666.")
+                               "lcdproc://HOST:PORT, for example lcdproc://127.0.0.1:13666 or "
+                               "lcdproc://display.lan:13666.")
                     .arg(name)};
     }
     switch (kind) {

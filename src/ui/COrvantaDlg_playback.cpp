@@ -64,6 +64,8 @@ void COrvantaDlg::gaveUp(int server, const QString& reason) {
     }
     if (QListWidgetItem* row = m_listServers.widget()->item(server)) {
         row->setToolTip(reason);
+        // A screen reader reads the description, never the tooltip.
+        row->setData(Qt::AccessibleDescriptionRole, reason);
     }
 }
 

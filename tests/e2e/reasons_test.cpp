@@ -5,8 +5,169 @@
 #include "ui/Resources.h"
 
 #include <gtest/gtest.h>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+#include <vector>
 
 namespace {
+
+// One node of the program's accessibility tree as a screen reader sees it.
+struct AccessibleNode {
+    QString role;
+    QString name;
+    QString description;
+};
+
+// Reads what the program's widgets tell the desktop's accessibility bus.
+class AccessibilityReader {
+public:
+    explicit AccessibilityReader(DesktopSession& desktop) {
+        // Asking for the address starts the accessibility bus on the private session bus.
+        const QDBusMessage reply = desktop.bus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            m_bus = QDBusConnection::connectToBus(reply.arguments().front().toString(),
+                                                  QStringLiteral("e2e-accessibility"));
+        }
+    }
+    ~AccessibilityReader() {
+        QDBusConnection::disconnectFromBus(QStringLiteral("e2e-accessibility"));
+    }
+    AccessibilityReader(const AccessibilityReader&) = delete;
+    AccessibilityReader& operator=(const AccessibilityReader&) = delete;
+
+    bool connected() const { return m_bus.isConnected(); }
+
+    // Every node of every application registered on the bus.
+    std::vector<AccessibleNode> nodes() {
+        std::vector<AccessibleNode> found;
+        for (const auto& [service, path] :
+             children(QStringLiteral("org.a11y.atspi.Registry"),
+                      QStringLiteral("/org/a11y/atspi/accessible/root"))) {
+            collect(service, path, 0, found);
+        }
+        return found;
+    }
+
+private:
+    using Child = std::pair<QString, QString>;
+
+    QDBusMessage call(const QString& service, const QString& path, const QString& interface,
+                      const QString& method, const QVariantList& arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        return m_bus.call(message, QDBus::Block, 5000);
+    }
+
+    std::vector<Child> children(const QString& service, const QString& path) {
+        const QDBusMessage reply = call(service, path, QStringLiteral("org.a11y.atspi.Accessible"),
+                                        QStringLiteral("GetChildren"));
+        std::vector<Child> result;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return result;
+        }
+        const QDBusArgument list = reply.arguments().front().value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString childService;
+            QDBusObjectPath childPath;
+            list.beginStructure();
+            list >> childService >> childPath;
+            list.endStructure();
+            result.emplace_back(childService, childPath.path());
+        }
+        list.endArray();
+        return result;
+    }
+
+    QString property(const QString& service, const QString& path, const QString& name) {
+        const QDBusMessage reply =
+            call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                 QStringLiteral("Get"), {QStringLiteral("org.a11y.atspi.Accessible"), name});
+        return reply.arguments().isEmpty()
+                   ? QString()
+                   : reply.arguments().front().value<QDBusVariant>().variant().toString();
+    }
+
+    void collect(const QString& service, const QString& path, int depth,
+                 std::vector<AccessibleNode>& found) {
+        const QDBusMessage role = call(service, path, QStringLiteral("org.a11y.atspi.Accessible"),
+                                       QStringLiteral("GetRoleName"));
+        found.push_back(
+            {role.arguments().isEmpty() ? QString() : role.arguments().front().toString(),
+             property(service, path, QStringLiteral("Name")),
+             property(service, path, QStringLiteral("Description"))});
+        if (depth < 8) {
+            for (const auto& [childService, childPath] : children(service, path)) {
+                collect(childService, childPath, depth + 1, found);
+            }
+        }
+    }
+
+    QDBusConnection m_bus{QString()};
+};
+
+// The real program on a private X display, told to play a station whose only
+// server refuses: once the tuner gives up, the window says so and the failed
+// server's row holds the player's error text, for the mouse as a tooltip and
+// for a screen reader as the row's description.
+TEST(ReasonsTest, TheOnlyServerDeadTheWindowShowsTheStateAndTheReason) {
+    LocalStation& station = LocalStation::shared();
+    ASSERT_EQ(station.error(), QString());
+    DesktopSession desktop;
+    ASSERT_EQ(desktop.error(), QString());
+    AccessibilityReader reader(desktop);
+    ASSERT_TRUE(reader.connected()) << "no accessibility bus";
+
+    const QString deadServer =
+        QStringLiteral("http://127.0.0.1:%1/").arg(station.value(QStringLiteral("DEAD_PORT")));
+    E2eSandbox sandbox(&desktop);
+    ASSERT_EQ(sandbox.error(), QString());
+    sandbox.setVariable(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    ASSERT_TRUE(sandbox.writeFile(
+        QStringLiteral("Stations.settings"),
+        E2eSandbox::stationsBytes(
+            {{QStringLiteral("Dead Air"), station.value(QStringLiteral("PLS_DEAD"))}})));
+    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
+                                  E2eSandbox::settingsBytes(0, true, false)));
+    QProcess& process = sandbox.start();
+    ASSERT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+    ASSERT_FALSE(sandbox.findMainWindow().isEmpty()) << "no main window";
+
+    std::vector<AccessibleNode> nodes;
+    const auto stateShown = [&] {
+        for (const AccessibleNode& node : nodes) {
+            if (node.role == QLatin1String("label") &&
+                node.name == QLatin1String("No server could be played")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(E2eSandbox::waitFor(
+        [&] {
+            nodes = reader.nodes();
+            return stateShown() || process.state() != QProcess::Running;
+        },
+        kE2ePlayMs))
+        << "the state text never said so";
+    ASSERT_EQ(process.state(), QProcess::Running) << sandbox.output(process).toStdString();
+
+    QString reason;
+    for (const AccessibleNode& node : nodes) {
+        if (node.role == QLatin1String("list item") && node.name.startsWith(deadServer)) {
+            reason = node.description;
+        }
+    }
+    // The row names its server, then what the player said about it.
+    EXPECT_TRUE(reason.startsWith(deadServer)) << reason.toStdString();
+    EXPECT_GT(reason.section(QStringLiteral(": "), 1).trimmed().size(), 0) << reason.toStdString();
+}
 
 // The real program on a private X display: an address that answers with a
 // web page, typed and entered, brings the "Error!" box, and the program goes

@@ -194,7 +194,7 @@ TEST_F(ConfigurationDialog, AnAnsweringLcdprocServerIsListedOnce) {
 }
 
 TEST_F(ConfigurationDialog, AMalformedLcdprocNameIsDroppedLikeAMissingPort) {
-    store(QStringLiteral("Port Name"), QStringLiteral("lcdproc://display.example"));
+    store(QStringLiteral("Port Name"), QStringLiteral("lcdproc://display_1.example"));
     CConfigurationDlg dialog(hive, ports, modal);
     EXPECT_EQ(items(dialog.m_comboPortName), QStringList());
 }
@@ -250,6 +250,9 @@ const PortCase kPortCases[] = {
     {"Pty", "/dev/pts/4", PortPathKind::CharacterDevice, V::Accept, ""},
     {"LcdprocWithPort", "lcdproc://127.0.0.1:13666", PortPathKind::Missing, V::Accept, ""},
     {"LcdprocDefaultPort", "lcdproc://localhost", PortPathKind::Missing, V::Accept, ""},
+    {"LcdprocHostName", "lcdproc://display.lan:13666", PortPathKind::Missing, V::Accept, ""},
+    {"LcdprocBadHostName", "lcdproc://display_1.lan", PortPathKind::Missing, V::Refuse,
+     "not a valid LCDproc name"},
     {"LcdprocBadPort", "lcdproc://127.0.0.1:99999", PortPathKind::Missing, V::Refuse,
      "not a valid LCDproc name"},
     {"LcdprocNoHost", "lcdproc://", PortPathKind::Missing, V::Refuse, "lcdproc://HOST:PORT"},

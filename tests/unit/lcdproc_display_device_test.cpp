@@ -223,8 +223,31 @@ TEST_F(LcdprocDevice, CloseSendsTheLastPictureAndRemovesTheScreen) {
 }
 
 TEST_F(LcdprocDevice, ANameThatIsNoAddressDoesNotOpen) {
-    EXPECT_FALSE(device.open(QStringLiteral("lcdproc://nowhere.example"), {}));
+    EXPECT_FALSE(device.open(QStringLiteral("lcdproc://no_where.example"), {}));
     EXPECT_EQ(device.writeByte('x', 1000ms), SerialDevice::WriteResult::Failed);
+}
+
+TEST_F(LcdprocDevice, AHostNameIsResolvedWhenTheLinkOpens) {
+    ASSERT_TRUE(device.open(QStringLiteral("lcdproc://localhost:%1").arg(server.port()), {}));
+    ASSERT_TRUE(
+        settle([&] { return device.isRegistered() && server.received("widget_set").size() == 4; }));
+    EXPECT_EQ(server.received("screen_add"), QList<QByteArray>({"screen_add orvanta"}));
+}
+
+TEST_F(LcdprocDevice, ANameThatDoesNotResolveIsToldOnceAndTriedAgain) {
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(device.open(QStringLiteral("lcdproc://display.invalid:%1").arg(server.port()), {}));
+    feed("\r\nStill writing");
+    ASSERT_TRUE(settle([&] { return !device.isResolving(); }));
+    now += 3000ms;
+    device.service();
+    EXPECT_TRUE(device.isResolving());
+    ASSERT_TRUE(settle([&] { return !device.isResolving(); }));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "orvanta: lcdproc: display.invalid does not resolve\n");
+    EXPECT_FALSE(device.isRegistered());
+    EXPECT_EQ(connectionCount(), 0);
+    EXPECT_EQ(device.display().line(1), QByteArray("Still writing       "));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cerrno>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <vector>
 
@@ -359,11 +360,15 @@ INSTANTIATE_TEST_SUITE_P(
             "clampedRate", "99999999999", "8", "2 ", "none", {2147483647, 8, P::None, S::Keep}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(StalledDisplay, GivesUpAByteThenDropsBytesUntilItDrains) {
+bool openOn(CSerial& link) {
+    return link.Open(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("9600"), QStringLiteral("8"),
+                     QStringLiteral("1"), QStringLiteral("n"));
+}
+
+TEST(StalledDisplay, WaitsForOneByteThenHoldsWhatFollowsUntilItDrains) {
     FakeSerialDevice fake;
     CSerial link(fake);
-    ASSERT_TRUE(link.Open(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("9600"),
-                          QStringLiteral("8"), QStringLiteral("1"), QStringLiteral("n")));
+    ASSERT_TRUE(openOn(link));
     link.sendText(QStringLiteral("ok"));
     fake.stall();
 
@@ -371,33 +376,92 @@ TEST(StalledDisplay, GivesUpAByteThenDropsBytesUntilItDrains) {
     EXPECT_EQ(fake.writeCalls, 3) << "only the first byte after the stall may wait";
     EXPECT_EQ(fake.waits.back(), 1000ms);
     EXPECT_TRUE(link.WriteCommByte(0x0A));
+    link.pump();
     EXPECT_EQ(fake.writeCalls, 3);
     EXPECT_GT(fake.pendingQueries, 0);
+    EXPECT_EQ(fake.bytes, QByteArray("ok"));
 
     fake.drain();
     link.sendText(QStringLiteral("back"));
-    EXPECT_EQ(fake.bytes, QByteArray("okback"));
-
-    fake.stall();
-    link.WriteCommByte('x');
-    link.Close();
-    fake.drain();
-    ASSERT_TRUE(link.Open(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("9600"),
-                          QStringLiteral("8"), QStringLiteral("1"), QStringLiteral("n")));
-    link.WriteCommByte('y');
-    EXPECT_EQ(fake.bytes, QByteArray("okbacky")) << "a reopened link starts afresh";
+    EXPECT_EQ(fake.bytes, QByteArray("ok\r  scrolling title\nback"));
+    EXPECT_EQ(link.heldBytes(), 0);
 }
 
+// What a stalled display gets once it drains: a newer scroller line replaces
+// a held one, everything else arrives in order.
+struct HeldCase {
+    const char* label;
+    std::function<void(CSerial&)> whileStalled;
+    bool closeAfter;  // drained by Close() rather than by the next tick
+    QByteArray arrives;
+};
+
+class HeldBytes : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldBytes, OnlyAHeldScrollerLineIsReplaced) {
+    const HeldCase& c = GetParam();
+    FakeSerialDevice fake;
+    CSerial link(fake);
+    ASSERT_TRUE(openOn(link));
+    fake.stall();
+    c.whileStalled(link);
+    link.pump();
+    EXPECT_EQ(fake.bytes, QByteArray());
+    fake.drain();
+    if (c.closeAfter) {
+        link.Close();
+    } else {
+        link.pump();
+    }
+    EXPECT_EQ(fake.bytes, c.arrives);
+}
+
+const QByteArray kStopBlock = "\r\n\r   Radio STOPPED\r\n";
+
+INSTANTIATE_TEST_SUITE_P(Stalled, HeldBytes,
+                         ::testing::Values(HeldCase{"ScrollerLines",
+                                                    [](CSerial& link) {
+                                                        link.sendLine(u"one");
+                                                        link.sendLine(u"two");
+                                                        link.sendLine(u"three");
+                                                    },
+                                                    false, "\rthree"},
+                                           HeldCase{"StopBlock",
+                                                    [](CSerial& link) {
+                                                        link.sendLine(u"one");
+                                                        link.sendStopBlock(
+                                                            QStringLiteral("Radio STOPPED"));
+                                                        link.sendLine(u"two");
+                                                        link.sendLine(u"three");
+                                                    },
+                                                    false, "\rone" + kStopBlock + "\rthree"},
+                                           HeldCase{"LineBreaks",
+                                                    [](CSerial& link) {
+                                                        link.sendLine(u"one");
+                                                        link.sendNewLine();
+                                                        link.sendLine(u"two");
+                                                        link.sendText(u"more");
+                                                        link.sendLine(u"three");
+                                                    },
+                                                    false, "\rone\r\n\rtwomore\rthree"},
+                                           HeldCase{"ClosingLineFeeds",
+                                                    [](CSerial& link) {
+                                                        link.sendLine(u"one");
+                                                        link.sendLine(u"two");
+                                                        link.sendClosingLineFeeds();
+                                                    },
+                                                    true, "\rtwo\n\n\n\n"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // A line goes out in one write as far as the port takes it; the rest follows
-// byte by byte with the waits and the stall rule of single bytes.
+// byte by byte with the byte wait, and after a stall all of it is held.
 TEST(LineWrites, WhatThePortDoesNotTakeAtOnceFollowsByteByByte) {
     for (const int takeAtOnce : {0, 1, 7, 22, 23, 64}) {
         SCOPED_TRACE(takeAtOnce);
         FakeSerialDevice fake;
         fake.takeAtOnce = takeAtOnce;
         CSerial link(fake);
-        ASSERT_TRUE(link.Open(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("9600"),
-                              QStringLiteral("8"), QStringLiteral("1"), QStringLiteral("n")));
+        ASSERT_TRUE(openOn(link));
         link.sendTextCentered(QStringLiteral("Lanterns on the Northern Canal"));
         EXPECT_EQ(fake.bytes, "\rLanterns on the Nor");
         fake.bytes.clear();
@@ -410,8 +474,7 @@ TEST(LineWrites, WhatThePortDoesNotTakeAtOnceFollowsByteByByte) {
     FakeSerialDevice stalling;
     stalling.takeAtOnce = 4;
     CSerial link(stalling);
-    ASSERT_TRUE(link.Open(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("9600"),
-                          QStringLiteral("8"), QStringLiteral("1"), QStringLiteral("n")));
+    ASSERT_TRUE(openOn(link));
     link.sendText(QStringLiteral("ok"));
     stalling.stall();
     link.sendText(QStringLiteral("scrolling title"));
@@ -419,19 +482,35 @@ TEST(LineWrites, WhatThePortDoesNotTakeAtOnceFollowsByteByByte) {
     EXPECT_EQ(stalling.writeCalls, 1) << "only the first byte after the stall may wait";
     stalling.drain();
     link.sendText(QStringLiteral("back again"));
-    EXPECT_EQ(stalling.bytes, QByteArray("okback again"));
+    EXPECT_EQ(stalling.bytes, QByteArray("okscrolling titleback again"));
 }
 
-TEST(StalledDisplay, PortThatCannotTellItsQueueIsWrittenAgain) {
+TEST(StalledDisplay, PortThatCannotTellItsQueueIsTriedWithoutWaiting) {
     FakeSerialDevice fake;
     CSerial link(fake);
-    ASSERT_TRUE(link.Open(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("9600"),
-                          QStringLiteral("8"), QStringLiteral("1"), QStringLiteral("n")));
+    ASSERT_TRUE(openOn(link));
     fake.stall();
     link.WriteCommByte('a');
     fake.queueUnknown = true;
     link.WriteCommByte('b');
     EXPECT_EQ(fake.writeCalls, 2);
+    EXPECT_EQ(fake.waits.back(), 0ms);
+    fake.drain();
+    link.pump();
+    EXPECT_EQ(fake.bytes, QByteArray("ab"));
+}
+
+TEST(StalledDisplay, ADisplayThatTakesNothingIsNotHeldForWithoutBound) {
+    FakeSerialDevice fake;
+    CSerial link(fake);
+    ASSERT_TRUE(openOn(link));
+    fake.stall();
+    for (int i = 0; i < 1000; ++i) {
+        link.sendStopBlock(QStringLiteral("Radio STOPPED"));
+    }
+    EXPECT_LE(link.heldBytes(), CSerial::kHeldBound);
+    EXPECT_GT(link.heldBytes(), CSerial::kHeldBound - kStopBlock.size());
+    EXPECT_EQ(fake.writeCalls, 1);
 }
 
 TEST(LinkLifetime, OpenFailureAndCloseReachTheDevice) {

@@ -101,6 +101,7 @@ TEST_P(WindowReasonsTest, TheReasonReachesTheWindowAndTheMediaControls) {
         QListWidgetItem* row = serversList(window).widget()->item(0);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->toolTip(), QString::fromUtf8(c.rowTooltip));
+        EXPECT_EQ(row->data(Qt::AccessibleDescriptionRole).toString(), row->toolTip());
     }
     const MediaState media = control.mediaState();
     EXPECT_EQ(media.wantedPlaying, c.mediaPlaying);
