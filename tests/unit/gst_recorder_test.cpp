@@ -5,11 +5,13 @@
 #include "support/QtPrinters.h"
 #include "support/ToneFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -258,10 +260,13 @@ TEST_F(RecorderFixture, AFileSizeLimitStopsTheRecordingAndKeepsWhatWasWritten) {
         recorder.connected();
         recorder.received(t.bytes[0].left(1000));
         recorder.titleChanged(QStringLiteral("A"), QStringLiteral("One"));
-        // The failing write shows a moment later; the stream goes on meanwhile.
-        for (int i = 0; i < 50 && recorder.isRecording(); ++i) {
+        // The failing write shows a moment later, on a busy machine a long
+        // one; the stream goes on meanwhile.
+        const QDeadlineTimer deadline(10000);
+        while (recorder.isRecording() && !deadline.hasExpired()) {
             feed(t.bytes[0]);
             recorder.flush();
+            QTest::qWait(10);
         }
     }
     EXPECT_FALSE(recorder.isRecording());
