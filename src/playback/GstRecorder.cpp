@@ -408,7 +408,8 @@ private:
     void openWriterIfDue(bool ending);
     // Ends the file of the piece; cutShort: the piece did not reach its end.
     void finishWriter(bool cutShort);
-    void fail(const QString& reason);
+    // By value: the reason may be the failing writer's own text, which fail() ends.
+    void fail(QString reason);
     void setFormat(GstCaps* caps);
     void clearFormat();
 
@@ -917,7 +918,7 @@ void GstRecorder::Worker::finishWriter(bool cutShort) {
     }
 }
 
-void GstRecorder::Worker::fail(const QString& reason) {
+void GstRecorder::Worker::fail(QString reason) {
     if (m_writer) {
         // Keep what was written under its name, marked as cut short.
         std::unique_ptr<PieceWriter> writer = std::move(m_writer);
