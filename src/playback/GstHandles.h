@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 // Owning handles for the GStreamer objects the player keeps. The GStreamer
@@ -22,3 +24,7 @@ using GstElementHandle = std::unique_ptr<GstElement, GstObjectUnref>;
 using GstBusHandle = std::unique_ptr<GstBus, GstObjectUnref>;
 using GstMessageHandle = std::unique_ptr<GstMessage, GstMiniObjectUnref>;
 using GstTagListHandle = std::unique_ptr<GstTagList, GstMiniObjectUnref>;
+
+// Starts GStreamer once for the process; false, with the reason in error,
+// when it cannot be started.
+bool initGStreamer(QString& error);

@@ -449,10 +449,7 @@ std::unique_ptr<MediaPlayer> createGstPlayer(QString* error, GstRecorder* record
     if (!error) {
         error = &reason;
     }
-    g_autoptr(GError) initError = nullptr;
-    if (!gst_init_check(nullptr, nullptr, &initError)) {
-        *error = tr("GStreamer could not be started: %1")
-                     .arg(initError ? QString::fromUtf8(initError->message) : QString());
+    if (!initGStreamer(*error)) {
         return nullptr;
     }
     if (!hasElement("playbin")) {

@@ -54,10 +54,7 @@ std::unique_ptr<TonePlayer> createGstTonePlayer(QString* error) {
     if (!error) {
         error = &reason;
     }
-    g_autoptr(GError) initError = nullptr;
-    if (!gst_init_check(nullptr, nullptr, &initError)) {
-        *error = QCoreApplication::translate("GstTonePlayer", "GStreamer could not be started: %1")
-                     .arg(initError ? QString::fromUtf8(initError->message) : QString());
+    if (!initGStreamer(*error)) {
         return nullptr;
     }
     QByteArray sink = qgetenv("ORVANTA_AUDIO_SINK");
