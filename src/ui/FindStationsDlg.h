@@ -23,7 +23,7 @@ public:
     ~FindStationsDlg() override;
 
     // Shows the dialog, or raises it, with the search field focused.
-    void open();
+    void open() override;
 
     const std::vector<DirectoryStation>& results() const { return m_results; }
     const DirectoryStation* selectedResult() const;
