@@ -35,6 +35,8 @@ constexpr qsizetype kTypeFindGiveUp = 128 * 1024;
 // without titles is recorded too.
 constexpr std::int64_t kUntitledBytes = 256 * 1024;
 constexpr GstClockTime kFinishTimeout = 10 * GST_SECOND;
+// More than the longest MP3 or ADTS frame.
+constexpr qsizetype kLongestFrame = 8 * 1024;
 
 struct Format {
     RecordAvailability availability = RecordAvailability::None;
@@ -152,6 +154,8 @@ public:
         if (bytes.isEmpty()) {
             return true;
         }
+        m_pushed += bytes.size();
+        m_tail = (m_tail + bytes).right(kLongestFrame);
         GstBuffer* buffer = gst_buffer_new_memdup(bytes.constData(), bytes.size());
         if (gst_app_src_push_buffer(GST_APP_SRC(m_src), buffer) != GST_FLOW_OK) {
             healthy();
@@ -188,6 +192,18 @@ public:
     }
     const QString& error() const { return m_error; }
 
+    // After finish(): the bytes behind the last whole frame, which the parser
+    // dropped. A cut inside a frame leaves its beginning here; the next piece
+    // starts with it, so no frame is lost between two files.
+    QByteArray unparsedTail() const {
+        const qint64 parsed = static_cast<qint64>(m_parsedEnd.load());
+        const qint64 left = m_pushed - parsed;
+        if (parsed == 0 || left <= 0 || left > m_tail.size()) {
+            return {};
+        }
+        return m_tail.right(left);
+    }
+
 private:
     PieceWriter() = default;
 
@@ -207,6 +223,12 @@ private:
         if (GST_BUFFER_DURATION_IS_VALID(buffer)) {
             writer->m_time += GST_BUFFER_DURATION(buffer);
         }
+        // A parser's offsets count the bytes it was given.
+        if (GST_BUFFER_OFFSET_IS_VALID(buffer)) {
+            const guint64 end =
+                GST_BUFFER_OFFSET(buffer) + gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info));
+            writer->m_parsedEnd = std::max<guint64>(writer->m_parsedEnd, end);
+        }
         if (GST_BUFFER_PTS_IS_VALID(buffer) &&
             !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_HEADER)) {
             const guint64 pts = GST_BUFFER_PTS(buffer);
@@ -224,6 +246,9 @@ private:
     std::atomic<guint64> m_time{0};
     std::atomic<guint64> m_firstPts{GST_CLOCK_TIME_NONE};
     std::atomic<guint64> m_lastPts{0};
+    std::atomic<guint64> m_parsedEnd{0};
+    qint64 m_pushed = 0;
+    QByteArray m_tail;
     QString m_error;
 };
 
@@ -407,7 +432,8 @@ private:
     void resetLookback();
     void openWriterIfDue(bool ending);
     // Ends the file of the piece; cutShort: the piece did not reach its end.
-    void finishWriter(bool cutShort);
+    // Returns the bytes behind its last whole frame, for the piece that follows.
+    QByteArray finishWriter(bool cutShort);
     // By value: the reason may be the failing writer's own text, which fail() ends.
     void fail(QString reason);
     void setFormat(GstCaps* caps);
@@ -777,8 +803,11 @@ void GstRecorder::Worker::onTitle(const QString& artist, const QString& title) {
         openWriterIfDue(false);
         return;
     }
-    finishWriter(false);
+    const QByteArray carried = finishWriter(false);
     newPiece(artist, title, true);
+    if (!carried.isEmpty()) {
+        onPiece(carried);
+    }
 }
 
 // The decoder names a logical stream from its comments. That may come a
@@ -893,12 +922,12 @@ void GstRecorder::Worker::openWriterIfDue(bool ending) {
     m_lookback.seek(end);
 }
 
-void GstRecorder::Worker::finishWriter(bool cutShort) {
+QByteArray GstRecorder::Worker::finishWriter(bool cutShort) {
     if (!m_writer && m_wantRecording) {
         openWriterIfDue(true);
     }
     if (!m_writer) {
-        return;
+        return {};
     }
     const std::unique_ptr<PieceWriter> writer = std::move(m_writer);
     const bool written = writer->finish();
@@ -915,7 +944,10 @@ void GstRecorder::Worker::finishWriter(bool cutShort) {
     }
     if (!written) {
         fail(writer->error());
+        return {};
     }
+    // Ogg is cut on pages, which never leave a part behind.
+    return m_oggPages ? QByteArray() : writer->unparsedTail();
 }
 
 void GstRecorder::Worker::fail(QString reason) {

@@ -155,6 +155,7 @@ TEST_P(IcyCutTest, EachTitleIsAFileCutOnFrames) {
     }
     expected.sort();
     ASSERT_EQ(files(), expected);
+    qsizetype audioBytes = 0;
     for (const QString& name : expected) {
         const QString path = QDir(folder).filePath(name);
         const Discovered found = discover(path);
@@ -165,6 +166,7 @@ TEST_P(IcyCutTest, EachTitleIsAFileCutOnFrames) {
         EXPECT_NEAR(found.seconds, t.seconds[static_cast<size_t>(track)], kTolerance)
             << name.toStdString();
         const QByteArray audio = withoutId3(readFile(path));
+        audioBytes += audio.size();
         ASSERT_GE(audio.size(), 2);
         EXPECT_EQ(static_cast<uchar>(audio[0]), 0xFF) << name.toStdString();
         EXPECT_EQ(static_cast<uchar>(audio[1]) & 0xE0, 0xE0) << name.toStdString();
@@ -174,6 +176,10 @@ TEST_P(IcyCutTest, EachTitleIsAFileCutOnFrames) {
             EXPECT_TRUE(found.output.contains(tag)) << tag.toStdString() << "\n"
                                                     << found.output.toStdString();
         }
+    }
+    // A cut inside a frame moves the frame to the next file; none is lost.
+    if (start == 0) {
+        EXPECT_EQ(audioBytes, stream.size());
     }
 }
 
