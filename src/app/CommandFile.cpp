@@ -28,7 +28,8 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 std::optional<QString> takeCommandFile(std::chrono::system_clock::time_point now,
-                                       const std::string& path) {
+                                       const std::string& path,
+                                       const std::function<bool(const QString&)>& accept) {
     // Every tick asks, and the file is nearly always missing: a failed lstat
     // costs less than a failed open.
     struct stat before {};
@@ -73,6 +74,11 @@ std::optional<QString> takeCommandFile(std::chrono::system_clock::time_point now
         return std::nullopt;
     }
 
+    QString line = QString::fromLocal8Bit(splitTextLines(content).value(0));
+    if (accept && !accept(line)) {
+        return std::nullopt;
+    }
+
     // The name may meanwhile be another file, whose command is not ours to drop.
     struct stat current {};
     if (::stat(path.c_str(), &current) != 0 || !sameFile(current, opened) ||
@@ -80,5 +86,5 @@ std::optional<QString> takeCommandFile(std::chrono::system_clock::time_point now
         return std::nullopt;
     }
 
-    return QString::fromLocal8Bit(splitTextLines(content).value(0));
+    return line;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@ inline constexpr char kCommandFileName[] = "command";
 // returned when there is no regular file to read, when it is left for later,
 // or when it cannot be removed (its command would otherwise run at every tick).
 // A symlink, or a file owned by another user than the one we run as, is
-// neither read nor removed.
+// neither read nor removed. With accept, a line it refuses is left in place
+// for a later call, and nothing is returned.
 std::optional<QString> takeCommandFile(std::chrono::system_clock::time_point now,
-                                       const std::string& path = kCommandFileName);
+                                       const std::string& path = kCommandFileName,
+                                       const std::function<bool(const QString&)>& accept = {});

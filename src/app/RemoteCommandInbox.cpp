@@ -10,8 +10,13 @@ RemoteCommandInbox::RemoteCommandInbox(CommandQueue* queue, std::string commandF
     : m_queue(queue), m_commandFile(std::move(commandFile)) {}
 
 bool RemoteCommandInbox::takeStop(CommandChannel channel) {
-    return channel == CommandChannel::SharedSlot && m_queue != nullptr &&
-           m_queue->takeIf(kCommandStop);
+    if (channel == CommandChannel::SharedSlot) {
+        return m_queue != nullptr && m_queue->takeIf(kCommandStop);
+    }
+    return takeCommandFile(
+               std::chrono::system_clock::now(), m_commandFile,
+               [](const QString& word) { return commandFromWord(word) == kCommandStop; })
+        .has_value();
 }
 
 std::optional<OrvantaCommand> RemoteCommandInbox::take(CommandChannel channel) {

@@ -341,7 +341,8 @@ void COrvantaDlg::takeCommand(CommandChannel channel) {
 }
 
 void COrvantaDlg::takeStopWhileBusy() {
-    if (m_platform.inbox.takeStop(CommandChannel::SharedSlot)) {
+    if (m_platform.inbox.takeStop(CommandChannel::SharedSlot) ||
+        m_platform.inbox.takeStop(CommandChannel::CommandFile)) {
         requestStop();
     }
 }

@@ -427,6 +427,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StopWay{"SharedQueue",
                               [](WindowFixture& f, COrvantaDlg&, WindowMediaControl&) {
                                   f.inbox.post(CommandChannel::SharedSlot, kCommandStop);
+                              }},
+                      StopWay{"CommandFile",
+                              [](WindowFixture& f, COrvantaDlg&, WindowMediaControl&) {
+                                  f.inbox.post(CommandChannel::CommandFile, kCommandStop);
                               }}),
     CaseName());
 

@@ -93,6 +93,19 @@ TEST(CommandFile, LeavesAnUnfinishedFileForALaterTickThenTakesItAsItIs) {
     }
 }
 
+// A STOP may be taken ahead of a download; any other word stays for its tick.
+TEST(CommandFile, LeavesALineItsCallerRefusesForLater) {
+    const auto onlyStop = [](const QString& word) { return word == QStringLiteral("STOP"); };
+    writeCommand(kCommandFileName, "NEXT\n");
+    EXPECT_EQ(takeCommandFile(kWritten + 10s, kCommandFileName, onlyStop), std::nullopt);
+    EXPECT_TRUE(exists(kCommandFileName));
+    EXPECT_EQ(takeCommandFile(kWritten + 10s), QStringLiteral("NEXT"));
+
+    writeCommand(kCommandFileName, "STOP\n");
+    EXPECT_EQ(takeCommandFile(kWritten + 10s, kCommandFileName, onlyStop), QStringLiteral("STOP"));
+    EXPECT_FALSE(exists(kCommandFileName));
+}
+
 TEST(CommandFile, TakesNothingWhenThereIsNoRegularFile) {
     EXPECT_EQ(takeCommandFile(kWritten + 10s), std::nullopt);
 
