@@ -77,7 +77,7 @@ struct CurlWindow : WindowFixture {
     CurlDownloader curl{5000ms, 3000ms};
     Platform curlPlatform{player,      curl,      serialDevice, registry, serialPorts, shellTray,
                           modal,       power,     clock,        inbox,    preferences, tone,
-                          steadyClock, directory, network,      recorder};
+                          steadyClock, directory, network,      recorder, files};
 };
 
 struct RequestCase {
@@ -585,10 +585,10 @@ TEST_F(PlaybackWindowTest, TheErrorBoxShowsTheReasonBelowItsTextAndTheAddressInI
 TEST(PlaybackWithoutPlayer, RequestsAndStopsWithoutTouchingAPlayer) {
     WindowFixture f;
     NullMediaPlayer none;
-    Platform noPlayer{none,          f.downloader, f.serialDevice, f.registry,
-                      f.serialPorts, f.shellTray,  f.modal,        f.power,
-                      f.clock,       f.inbox,      f.preferences,  f.tone,
-                      f.steadyClock, f.directory,  f.network,      f.recorder};
+    Platform noPlayer{none,          f.downloader, f.serialDevice, f.registry,  f.serialPorts,
+                      f.shellTray,   f.modal,      f.power,        f.clock,     f.inbox,
+                      f.preferences, f.tone,       f.steadyClock,  f.directory, f.network,
+                      f.recorder,    f.files};
     f.downloader.bodies.insert(QStringLiteral("http://x/a.pls"), kNewPlaylist);
     COrvantaDlg dlg(noPlayer);
 
