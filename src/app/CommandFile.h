@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-// The name of the command file, looked for in the working directory.
+// The name of the command file, looked for in the data directory.
 inline constexpr char kCommandFileName[] = "command";
 
 // Takes the command file at path: reads its first line (the line end, LF or
@@ -20,4 +20,4 @@ inline constexpr char kCommandFileName[] = "command";
 // A symlink, or a file owned by another user than the one we run as, is
 // neither read nor removed.
 std::optional<QString> takeCommandFile(std::chrono::system_clock::time_point now,
-                                       const std::string& path = kCommandFileName);
+                                       const std::string& path);

@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -544,7 +543,7 @@ TEST_F(PlaybackWindowTest, ADropWaitsForTheNetworkAndReconnectsWhenItReturns) {
     f.runTicks(3);
     EXPECT_EQ(label(*dlg, res::IDC_CONNECTION)->text(), waiting);
     EXPECT_TRUE(dlg->tuner().playingOrRetrying());
-    QThread::msleep(1100);  // past the first retry's delay
+    f.steadyClock.advance(1100ms);  // past the first retry's delay
     f.runTicks(3);
     EXPECT_TRUE(f.player.calls().isEmpty());
 
