@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-// The name of the command file, looked for in the working directory.
+// The name of the command file, looked for in the data directory.
 inline constexpr char kCommandFileName[] = "command";
 
 // Takes the command file at path: reads its first line (the line end, LF or
@@ -22,5 +22,5 @@ inline constexpr char kCommandFileName[] = "command";
 // neither read nor removed. With accept, a line it refuses is left in place
 // for a later call, and nothing is returned.
 std::optional<QString> takeCommandFile(std::chrono::system_clock::time_point now,
-                                       const std::string& path = kCommandFileName,
+                                       const std::string& path,
                                        const std::function<bool(const QString&)>& accept = {});

@@ -2,19 +2,20 @@
 
 #include "app/CommandFile.h"
 #include "app/SharedSlots.h"
+#include "common/TimeSource.h"
 
-#include <chrono>
 #include <utility>
 
-RemoteCommandInbox::RemoteCommandInbox(CommandQueue* queue, std::string commandFile)
-    : m_queue(queue), m_commandFile(std::move(commandFile)) {}
+RemoteCommandInbox::RemoteCommandInbox(CommandQueue* queue, TimeSource& clock,
+                                       std::string commandFile)
+    : m_queue(queue), m_clock(clock), m_commandFile(std::move(commandFile)) {}
 
 bool RemoteCommandInbox::takeStop(CommandChannel channel) {
     if (channel == CommandChannel::SharedSlot) {
         return m_queue != nullptr && m_queue->takeIf(kCommandStop);
     }
     return takeCommandFile(
-               std::chrono::system_clock::now(), m_commandFile,
+               m_clock.exactNow(), m_commandFile,
                [](const QString& word) { return commandFromWord(word) == kCommandStop; })
         .has_value();
 }
@@ -26,7 +27,7 @@ std::optional<OrvantaCommand> RemoteCommandInbox::take(CommandChannel channel) {
             command = static_cast<OrvantaCommand>(m_queue->take());
         }
     } else if (const std::optional<QString> line =
-                   takeCommandFile(std::chrono::system_clock::now(), m_commandFile)) {
+                   takeCommandFile(m_clock.exactNow(), m_commandFile)) {
         command = commandFromWord(*line);
     }
     if (command == kCommandNone) {

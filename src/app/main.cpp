@@ -2,6 +2,7 @@
 #include "app/ApplicationId.h"
 #include "app/ApplicationStart.h"
 #include "app/COrvantaApp.h"
+#include "app/CommandFile.h"
 #include "app/Environment.h"
 #include "app/FindCommand.h"
 #include "app/LogindPowerEvents.h"
@@ -9,6 +10,9 @@
 #include "app/NetworkManagerStatus.h"
 #include "app/RemoteCommandInbox.h"
 #include "app/WindowMediaControl.h"
+#include "common/DataFiles.h"
+#include "common/MonotonicClock.h"
+#include "common/TimeSource.h"
 #include "config/Preferences.h"
 #include "directory/DirectoryConnection.h"
 #include "directory/ServerResolver.h"
@@ -21,7 +25,6 @@
 #include "playback/GstPlayer.h"
 #include "playback/GstRecorder.h"
 #include "playback/NullMediaPlayer.h"
-#include "playback/TimeSource.h"
 #include "playback/TonePlayer.h"
 #include "tray/QtShellTray.h"
 #include "ui/COrvantaDlg.h"
@@ -30,6 +33,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <malloc.h>
@@ -67,6 +71,10 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
     QGuiApplication::setDesktopFileName(applicationId());
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The data directory is the working directory: a start from the menu has
+    // made its own the working directory through the descriptor it checked
+    // (enterDataDirectory), so the names stay relative to that one.
+    const DataFiles files;
     QtModalHost modal;
     Preferences preferences(
         Preferences::defaultFilePath(environmentText("XDG_CONFIG_HOME"), environmentText("HOME")),
@@ -81,14 +89,17 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
     MediaPlayer& player = gstPlayer ? *gstPlayer : nullPlayer;
     CurlDownloader downloader;
     TermiosSerialDevice serialPort;
-    LcdprocDisplayDevice lcdproc;
+    SteadyMonotonicClock steadyClock;
+    LcdprocDisplayDevice lcdproc(LcdprocDisplayDevice::Timing{}, steadyClock);
     RoutingSerialDevice serialDevice(serialPort, lcdproc);
     RegFileHive registry;
     QtSerialPortEnumerator serialPorts;
     QtShellTray shellTray;
     LogindPowerEvents power;
     SystemTimeSource clock;
-    RemoteCommandInbox inbox(command);
+    RemoteCommandInbox inbox(
+        command, clock,
+        QFile::encodeName(files.path(QString::fromLatin1(kCommandFileName))).toStdString());
     NetworkManagerStatus network(QDBusConnection::systemBus());
     QString toneError;
     const std::unique_ptr<TonePlayer> gstTone = createGstTonePlayer(&toneError);
@@ -96,15 +107,14 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
         std::fprintf(stderr, "orvanta: no alarm tone: %s\n", qPrintable(toneError));
     }
     NullTonePlayer nullTone;
-    SteadyMonotonicClock steadyClock;
     SystemServerResolver resolver;
     DirectoryConnection directory(downloader, resolver,
                                   parseDirectoryServers(environmentText("ORVANTA_DIRECTORY")),
                                   directoryUserAgent());
-    Platform platform{player,      downloader, serialDevice, registry,
-                      serialPorts, shellTray,  modal,        power,
-                      clock,       inbox,      preferences,  gstTone ? *gstTone : nullTone,
-                      steadyClock, directory,  network,      recorder};
+    Platform platform{
+        player,      downloader, serialDevice, registry, serialPorts, shellTray,
+        modal,       power,      clock,        inbox,    preferences, gstTone ? *gstTone : nullTone,
+        steadyClock, directory,  network,      recorder, files};
 
     COrvantaDlg dlg(platform);
     QObject::connect(&dlg, &COrvantaDlg::ended, app.get(), [] { QCoreApplication::quit(); });

@@ -22,13 +22,8 @@ void logLine(const QString& text) {
 
 }  // namespace
 
-LcdprocDisplayDevice::LcdprocDisplayDevice() : LcdprocDisplayDevice(Timing{}, Clock{}) {}
-
-LcdprocDisplayDevice::LcdprocDisplayDevice(Timing timing, Clock clock)
-    : m_timing(timing), m_clock(std::move(clock)) {
-    if (!m_clock) {
-        m_clock = [] { return std::chrono::steady_clock::now(); };
-    }
+LcdprocDisplayDevice::LcdprocDisplayDevice(Timing timing, const MonotonicClock& clock)
+    : m_timing(timing), m_clock(clock) {
     m_timer.setInterval(m_timing.serviceInterval);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { service(); });
 }
@@ -44,7 +39,7 @@ bool LcdprocDisplayDevice::open(const QString& portName, const LineSettings&) {
         return false;
     }
     m_link = Link::Waiting;
-    m_nextAttempt = m_clock();
+    m_nextAttempt = m_clock.now();
     m_lastLogged.clear();
     service();
     if (m_timing.serviceInterval.count() > 0) {
@@ -102,7 +97,7 @@ int LcdprocDisplayDevice::pendingOutput() {
 }
 
 void LcdprocDisplayDevice::service() {
-    const TimePoint now = m_clock();
+    const TimePoint now = m_clock.now();
     if (m_link == Link::Waiting && now >= m_nextAttempt) {
         startAttempt(now);
     }
@@ -297,7 +292,7 @@ void LcdprocDisplayDevice::flush() {
             continue;
         } else {
             if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-                drop(m_clock());
+                drop(m_clock.now());
             }
             return;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/MonotonicClock.h"
 #include "common/UniqueFd.h"
 #include "display/CharacterDisplay.h"
 #include "display/LcdprocProtocol.h"
@@ -12,7 +13,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,7 +33,6 @@
 // user-interface thread, whose event loop runs its service timer.
 class LcdprocDisplayDevice final : public SerialDevice {
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
     struct Timing {
         std::chrono::milliseconds updateInterval{100};
         std::chrono::milliseconds reconnectInterval{3000};
@@ -41,10 +40,9 @@ public:
         std::chrono::milliseconds serviceInterval{50};
     };
 
-    LcdprocDisplayDevice();
-    // A null clock means the steady clock; a zero service interval runs no
-    // timer, and service() is then called by the owner.
-    LcdprocDisplayDevice(Timing timing, Clock clock);
+    // clock outlives the device. A zero service interval runs no timer, and
+    // service() is then called by the owner.
+    LcdprocDisplayDevice(Timing timing, const MonotonicClock& clock);
     ~LcdprocDisplayDevice() override;
     LcdprocDisplayDevice(const LcdprocDisplayDevice&) = delete;
     LcdprocDisplayDevice& operator=(const LcdprocDisplayDevice&) = delete;
@@ -77,7 +75,7 @@ private:
         bool done = false;
         std::vector<LcdprocSocketAddress> addresses;
     };
-    using TimePoint = std::chrono::steady_clock::time_point;
+    using TimePoint = std::chrono::milliseconds;  // on m_clock
 
     void startAttempt(TimePoint now);
     void takeResolution(TimePoint now);
@@ -91,7 +89,7 @@ private:
     void drop(TimePoint now, const QString& reason = {});
 
     Timing m_timing;
-    Clock m_clock;
+    const MonotonicClock& m_clock;
     std::optional<LcdprocAddress> m_address;
     std::shared_ptr<Resolution> m_resolution;
     std::vector<LcdprocSocketAddress> m_candidates;
@@ -103,9 +101,9 @@ private:
     LcdprocReplyReader m_reader;
     QByteArray m_out;
     int m_awaiting = 0;
-    TimePoint m_nextAttempt;
-    TimePoint m_waitingSince;
-    TimePoint m_lastUpdate;
+    TimePoint m_nextAttempt{};
+    TimePoint m_waitingSince{};
+    TimePoint m_lastUpdate{};
     QString m_lastLogged;
     QTimer m_timer;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/MonotonicClock.h"
+#include "common/MonotonicClock.h"
 
 #include <QList>
 

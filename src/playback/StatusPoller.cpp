@@ -1,9 +1,9 @@
 #include "playback/StatusPoller.h"
 
+#include "common/TimeSource.h"
 #include "display/CSerial.h"
 #include "playback/StatusOutput.h"
 #include "playback/TextRoutines.h"
-#include "playback/TimeSource.h"
 #include "playback/Tuner.h"
 
 namespace {

@@ -59,9 +59,6 @@ QList<bool> localServers(const QStringList& servers) {
 
 }  // namespace
 
-Tuner::Tuner(MediaPlayer& player, Downloader& downloader, TunerEvents& events, QString playlistFile)
-    : Tuner(player, downloader, events, m_steadyClock, std::move(playlistFile)) {}
-
 Tuner::Tuner(MediaPlayer& player, Downloader& downloader, TunerEvents& events,
              const MonotonicClock& clock, QString playlistFile)
     : m_player(player),

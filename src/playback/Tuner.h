@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/MonotonicClock.h"
+#include "common/MonotonicClock.h"
 #include "playback/ReconnectPolicy.h"
 #include "playback/ReentryGate.h"
 #include "playback/StatusTexts.h"
@@ -13,6 +13,9 @@
 
 class Downloader;
 class MediaPlayer;
+
+// The file a downloaded playlist is kept in, within the data directory.
+inline const QString kPlaylistFileName = QStringLiteral("playlist.txt");
 
 // What the status poller shows of the station being tuned.
 class TuningState {
@@ -70,10 +73,9 @@ class Tuner final : public TuningState {
 public:
     static constexpr std::chrono::milliseconds kNoDataLimit{10'000};
 
+    // playlistFile is the path of kPlaylistFileName in the data directory.
     Tuner(MediaPlayer& player, Downloader& downloader, TunerEvents& events,
-          QString playlistFile = QStringLiteral("playlist.txt"));
-    Tuner(MediaPlayer& player, Downloader& downloader, TunerEvents& events,
-          const MonotonicClock& clock, QString playlistFile = QStringLiteral("playlist.txt"));
+          const MonotonicClock& clock, QString playlistFile);
     Tuner(const Tuner&) = delete;
     Tuner& operator=(const Tuner&) = delete;
 
@@ -133,7 +135,6 @@ private:
     MediaPlayer& m_player;
     Downloader& m_downloader;
     TunerEvents& m_events;
-    SteadyMonotonicClock m_steadyClock;
     const MonotonicClock& m_clock;
     QString m_playlistFile;
     ReconnectPolicy m_policy;

@@ -1,7 +1,7 @@
 #include "session/ClockRadio.h"
 
+#include "common/TimeSource.h"
 #include "playback/MediaPlayer.h"
-#include "playback/TimeSource.h"
 #include "playback/TonePlayer.h"
 
 #include <QScopedValueRollback>

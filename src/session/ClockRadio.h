@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/MonotonicClock.h"
 #include "config/Preferences.h"
-#include "playback/MonotonicClock.h"
 #include "session/AlarmSchedule.h"
 #include "session/VolumeControl.h"
 

@@ -101,7 +101,8 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
       m_trayIcon(platform.shellTray),
       m_config(platform.registry),
       m_serial(platform.serialDevice),
-      m_tuner(platform.player, platform.downloader, *this),
+      m_tuner(platform.player, platform.downloader, *this, platform.steadyClock,
+              platform.files.path(kPlaylistFileName)),
       m_poller(platform.player, m_tuner, m_options, m_serial, platform.clock, *this),
       m_clockRadio(platform.player, platform.tone, platform.preferences, platform.steadyClock,
                    platform.clock, *this) {
@@ -185,7 +186,7 @@ bool COrvantaDlg::OnInitDialog() {
     }
     show();
 
-    const bool stationsFileExisted = QFile::exists(kStationsFileName);
+    const bool stationsFileExisted = QFile::exists(m_platform.files.path(kStationsFileName));
     loadStationsFromFile();
     m_history.load();
     updateStationList();

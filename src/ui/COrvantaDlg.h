@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DataFiles.h"
 #include "display/CSerial.h"
 #include "display/ConfigurationManager.h"
 #include "playback/StatusOutput.h"
@@ -292,7 +293,7 @@ private:
     bool m_running = true;
     int m_result = 0;
     std::unique_ptr<FindStationsDlg> m_findDlg;
-    SongHistory m_history{kHistoryFileName};
+    SongHistory m_history{m_platform.files.path(kHistoryFileName)};
     std::unique_ptr<CHistoryDlg> m_historyDlg;
     QString m_historySaveError;  // said once until a save works again
 };

@@ -2,7 +2,7 @@
 // the History window shows it.
 #include "ui/COrvantaDlg.h"
 
-#include "playback/TimeSource.h"
+#include "common/TimeSource.h"
 #include "ui/CHistoryDlg.h"
 
 #include <QShortcut>

@@ -176,11 +176,12 @@ void COrvantaDlg::Handler_PreviousStation() {
 
 void COrvantaDlg::saveStationsToFile() {
     reportFailedSave(m_platform.modal, this, kStationsFileName,
-                     saveFileAtomically(kStationsFileName, encodeStations(m_stations.stations())));
+                     saveFileAtomically(m_platform.files.path(kStationsFileName),
+                                        encodeStations(m_stations.stations())));
 }
 
 void COrvantaDlg::loadStationsFromFile() {
-    const std::optional<QByteArray> bytes = readWholeFile(kStationsFileName);
+    const std::optional<QByteArray> bytes = readWholeFile(m_platform.files.path(kStationsFileName));
     if (!bytes) {
         m_platform.modal.messageBox(
             this, QStringLiteral("File with stations not found.\nWill be created."),
@@ -200,12 +201,13 @@ void COrvantaDlg::saveSettingsToFile() {
     settings.startMinimized = m_startMinimized;
     settings.extendedStop = m_options.extendedStop;
     settings.dateWithTime = m_options.dateWithTime;
-    reportFailedSave(m_platform.modal, this, kSettingsFileName,
-                     saveFileAtomically(kSettingsFileName, encodeSettings(settings)));
+    reportFailedSave(
+        m_platform.modal, this, kSettingsFileName,
+        saveFileAtomically(m_platform.files.path(kSettingsFileName), encodeSettings(settings)));
 }
 
 void COrvantaDlg::loadSettingsFromFile() {
-    const std::optional<QByteArray> bytes = readWholeFile(kSettingsFileName);
+    const std::optional<QByteArray> bytes = readWholeFile(m_platform.files.path(kSettingsFileName));
     if (!bytes) {
         m_platform.modal.messageBox(this, QStringLiteral("Settings.settings file not found.\n"),
                                     QStringLiteral("Warning!"), MB_OK | MB_ICONEXCLAMATION);

@@ -1,6 +1,7 @@
 #pragma once
 
 class CommandInbox;
+class DataFiles;
 class DirectoryConnection;
 class Downloader;
 class MediaPlayer;
@@ -36,4 +37,5 @@ struct Platform {
     DirectoryConnection& directory;
     NetworkStatus& network;
     Recorder& recorder;
+    const DataFiles& files;  // the stations, settings and playlist files
 };

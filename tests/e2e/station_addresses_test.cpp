@@ -1,6 +1,6 @@
+#include "common/MonotonicClock.h"
 #include "playback/CurlDownloader.h"
 #include "playback/GstPlayer.h"
-#include "playback/MonotonicClock.h"
 #include "playback/PlaylistFetch.h"
 #include "playback/ReconnectPolicy.h"
 #include "support/CaseName.h"

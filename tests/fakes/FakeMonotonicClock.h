@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/MonotonicClock.h"
+#include "common/MonotonicClock.h"
 
 // Stands still until the test advances it.
 class FakeMonotonicClock : public MonotonicClock {

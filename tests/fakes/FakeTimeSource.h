@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/TimeSource.h"
+#include "common/TimeSource.h"
 
 // A clock that stands still until the test sets it.
 class FakeTimeSource : public TimeSource {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DataFiles.h"
 #include "config/Preferences.h"
 #include "directory/DirectoryConnection.h"
 #include "fakes/FakeCommandInbox.h"
@@ -65,9 +66,10 @@ struct WindowFixture {
                                   QStringLiteral("Orvanta/1.0")};
     FakeNetworkStatus network;
     FakeRecorder recorder;
+    DataFiles files;  // the test process's working directory
     Platform platform{player,      downloader, serialDevice, registry, serialPorts, shellTray,
                       modal,       power,      clock,        inbox,    preferences, tone,
-                      steadyClock, directory,  network,      recorder};
+                      steadyClock, directory,  network,      recorder, files};
     std::unique_ptr<COrvantaDlg> window;
 
     // The directory is taken as offered already, so a window started on no

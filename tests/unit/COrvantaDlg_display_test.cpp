@@ -110,7 +110,8 @@ TEST(WindowDisplay, QuitSendsFourLineFeedsToThePortNamedInTheStore) {
                       fixture.steadyClock,
                       fixture.directory,
                       fixture.network,
-                      fixture.recorder};
+                      fixture.recorder,
+                      fixture.files};
     {
         COrvantaDlg window(platform);
         window.OnInitDialog();

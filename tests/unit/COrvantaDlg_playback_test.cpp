@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -77,7 +76,7 @@ struct CurlWindow : WindowFixture {
     CurlDownloader curl{5000ms, 3000ms};
     Platform curlPlatform{player,      curl,      serialDevice, registry, serialPorts, shellTray,
                           modal,       power,     clock,        inbox,    preferences, tone,
-                          steadyClock, directory, network,      recorder};
+                          steadyClock, directory, network,      recorder, files};
 };
 
 struct RequestCase {
@@ -548,7 +547,7 @@ TEST_F(PlaybackWindowTest, ADropWaitsForTheNetworkAndReconnectsWhenItReturns) {
     f.runTicks(3);
     EXPECT_EQ(label(*dlg, res::IDC_CONNECTION)->text(), waiting);
     EXPECT_TRUE(dlg->tuner().playingOrRetrying());
-    QThread::msleep(1100);  // past the first retry's delay
+    f.steadyClock.advance(1100ms);  // past the first retry's delay
     f.runTicks(3);
     EXPECT_TRUE(f.player.calls().isEmpty());
 
@@ -589,10 +588,10 @@ TEST_F(PlaybackWindowTest, TheErrorBoxShowsTheReasonBelowItsTextAndTheAddressInI
 TEST(PlaybackWithoutPlayer, RequestsAndStopsWithoutTouchingAPlayer) {
     WindowFixture f;
     NullMediaPlayer none;
-    Platform noPlayer{none,          f.downloader, f.serialDevice, f.registry,
-                      f.serialPorts, f.shellTray,  f.modal,        f.power,
-                      f.clock,       f.inbox,      f.preferences,  f.tone,
-                      f.steadyClock, f.directory,  f.network,      f.recorder};
+    Platform noPlayer{none,          f.downloader, f.serialDevice, f.registry,  f.serialPorts,
+                      f.shellTray,   f.modal,      f.power,        f.clock,     f.inbox,
+                      f.preferences, f.tone,       f.steadyClock,  f.directory, f.network,
+                      f.recorder,    f.files};
     f.downloader.bodies.insert(QStringLiteral("http://x/a.pls"), kNewPlaylist);
     COrvantaDlg dlg(noPlayer);
 

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -291,6 +292,26 @@ TEST_F(StationSettingsTest, ANewStationCreatesTheFileAndSurvivesARestart) {
     EXPECT_EQ(second.stations().stations(), Stations{kThree[2]});
     EXPECT_EQ(stationsList(second).GetCurSel(), -1);
     EXPECT_TRUE(f.downloader.requests.isEmpty());
+}
+
+// The window opens its files in the data directory it is handed, and nothing
+// lands in the working directory.
+TEST_F(StationSettingsTest, TheFilesAreKeptInTheDataDirectoryHandedIn) {
+    const QTemporaryDir data;
+    f.files = DataFiles(data.path());
+    const QDir directory(data.path());
+    saveFileAtomically(directory.filePath(kStationsFileName), encodeStations(kThree));
+    COrvantaDlg& window = f.init();
+    EXPECT_EQ(window.stations().stations(), kThree);
+    stationsList(window).SetCurSel(1);
+    window.dispatch(N::DoubleClick, res::IDC_STATIONSLIST);
+    EXPECT_EQ(f.player.url, streamOf(kThree[1]));
+    window.dispatch(N::Command, res::IDOK);
+    for (const QString& name : {kStationsFileName, kSettingsFileName, kPlaylistFileName}) {
+        EXPECT_TRUE(QFile::exists(directory.filePath(name))) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(name)) << name.toStdString();
+    }
+    EXPECT_TRUE(fileBytes(directory.filePath(kSettingsFileName)).startsWith("1\r\nStopped\r\n"));
 }
 
 TEST_F(StationSettingsTest, EscapeWritesNoSettings) {

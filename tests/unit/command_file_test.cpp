@@ -71,7 +71,7 @@ TEST(CommandFile, TakesTheFirstLineAndRemovesTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(describe(c.content, c.age));
         writeCommand(kCommandFileName, c.content);
-        EXPECT_EQ(takeCommandFile(kWritten + c.age), c.taken);
+        EXPECT_EQ(takeCommandFile(kWritten + c.age, kCommandFileName), c.taken);
         EXPECT_FALSE(exists(kCommandFileName));
     }
 }
@@ -86,9 +86,9 @@ TEST(CommandFile, LeavesAnUnfinishedFileForALaterTickThenTakesItAsItIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(describe(c.content, c.age));
         writeCommand(kCommandFileName, c.content);
-        EXPECT_EQ(takeCommandFile(kWritten + c.age), std::nullopt);
+        EXPECT_EQ(takeCommandFile(kWritten + c.age, kCommandFileName), std::nullopt);
         EXPECT_TRUE(exists(kCommandFileName));
-        EXPECT_EQ(takeCommandFile(kWritten + 1s), QString::fromLatin1(c.content));
+        EXPECT_EQ(takeCommandFile(kWritten + 1s, kCommandFileName), QString::fromLatin1(c.content));
         EXPECT_FALSE(exists(kCommandFileName));
     }
 }
@@ -99,7 +99,7 @@ TEST(CommandFile, LeavesALineItsCallerRefusesForLater) {
     writeCommand(kCommandFileName, "NEXT\n");
     EXPECT_EQ(takeCommandFile(kWritten + 10s, kCommandFileName, onlyStop), std::nullopt);
     EXPECT_TRUE(exists(kCommandFileName));
-    EXPECT_EQ(takeCommandFile(kWritten + 10s), QStringLiteral("NEXT"));
+    EXPECT_EQ(takeCommandFile(kWritten + 10s, kCommandFileName), QStringLiteral("NEXT"));
 
     writeCommand(kCommandFileName, "STOP\n");
     EXPECT_EQ(takeCommandFile(kWritten + 10s, kCommandFileName, onlyStop), QStringLiteral("STOP"));
@@ -107,16 +107,16 @@ TEST(CommandFile, LeavesALineItsCallerRefusesForLater) {
 }
 
 TEST(CommandFile, TakesNothingWhenThereIsNoRegularFile) {
-    EXPECT_EQ(takeCommandFile(kWritten + 10s), std::nullopt);
+    EXPECT_EQ(takeCommandFile(kWritten + 10s, kCommandFileName), std::nullopt);
 
     ASSERT_EQ(::mkdir(kCommandFileName, 0700), 0);
-    EXPECT_EQ(takeCommandFile(kWritten + 10s), std::nullopt);
+    EXPECT_EQ(takeCommandFile(kWritten + 10s, kCommandFileName), std::nullopt);
     EXPECT_TRUE(exists(kCommandFileName));
     ASSERT_EQ(::rmdir(kCommandFileName), 0);
 
     // A fifo would block a plain open until some writer came.
     ASSERT_EQ(::mkfifo(kCommandFileName, 0600), 0);
-    EXPECT_EQ(takeCommandFile(kWritten + 10s), std::nullopt);
+    EXPECT_EQ(takeCommandFile(kWritten + 10s, kCommandFileName), std::nullopt);
     EXPECT_TRUE(exists(kCommandFileName));
     ASSERT_EQ(::unlink(kCommandFileName), 0);
 }
@@ -124,7 +124,7 @@ TEST(CommandFile, TakesNothingWhenThereIsNoRegularFile) {
 TEST(CommandFile, LeavesASymlinkAndItsTargetAlone) {
     writeCommand("target", "STOP\n");
     ASSERT_EQ(::symlink("target", kCommandFileName), 0);
-    EXPECT_EQ(takeCommandFile(kWritten + 10s), std::nullopt);
+    EXPECT_EQ(takeCommandFile(kWritten + 10s, kCommandFileName), std::nullopt);
     EXPECT_TRUE(exists(kCommandFileName));
     EXPECT_TRUE(exists("target"));
     ASSERT_EQ(::unlink(kCommandFileName), 0);
@@ -139,7 +139,7 @@ TEST(CommandFile, LeavesAFileOfAnotherUserAlone) {
     // Written into our directory, as in a directory others may write to.
     writeCommand(kCommandFileName, "PLAY\n");
     ASSERT_EQ(::chown(kCommandFileName, 65534, ::getegid()), 0);
-    EXPECT_EQ(takeCommandFile(kWritten + 10s), std::nullopt);
+    EXPECT_EQ(takeCommandFile(kWritten + 10s, kCommandFileName), std::nullopt);
     EXPECT_TRUE(exists(kCommandFileName));
     ASSERT_EQ(::unlink(kCommandFileName), 0);
 }

@@ -1,4 +1,5 @@
 #include "display/LcdprocDisplayDevice.h"
+#include "fakes/FakeMonotonicClock.h"
 #include "support/FakeLcdServer.h"
 #include "support/QtPrinters.h"
 
@@ -51,8 +52,8 @@ protected:
     qsizetype connectionCount() const { return server.connections().size(); }
 
     FakeLcdServer server;
-    std::chrono::steady_clock::time_point now{};
-    LcdprocDisplayDevice device{{100ms, 3000ms, 5000ms, 0ms}, [this] { return now; }};
+    FakeMonotonicClock clock;
+    LcdprocDisplayDevice device{{100ms, 3000ms, 5000ms, 0ms}, clock};
 };
 
 const QByteArray kBlank = "\"                    \"";
@@ -75,7 +76,7 @@ TEST_F(LcdprocDevice, SendsChangedLinesOnlyAndAtMostOncePerInterval) {
     idle();
     EXPECT_EQ(server.received("widget_set").size(), 4) << "sent within the interval";
 
-    now += 100ms;
+    clock.advance(100ms);
     ASSERT_TRUE(settle([&] { return server.received("widget_set").size() == 5; }));
     EXPECT_EQ(server.received("widget_set").back(),
               QByteArray("widget_set orvanta l4 1 4 \"Hello               \""));
@@ -83,7 +84,7 @@ TEST_F(LcdprocDevice, SendsChangedLinesOnlyAndAtMostOncePerInterval) {
     feed("\rJ");
     feed("\rM\n");
     idle();
-    now += 100ms;
+    clock.advance(100ms);
     ASSERT_TRUE(settle([&] { return server.received("widget_set").size() > 5; }));
     idle();
     // The changes in one interval go out as one picture: the line that
@@ -101,7 +102,7 @@ TEST_F(LcdprocDevice, ReconnectsAfterTheServerClosesAndRedrawsThePicture) {
     idle();
     EXPECT_EQ(connectionCount(), 1) << "reconnected before the interval";
 
-    now += 3000ms;
+    clock.advance(3000ms);
     ASSERT_TRUE(settle([&] { return connectionCount() == 2 && device.isRegistered(); }));
     ASSERT_TRUE(settle([&] { return server.received("widget_set").size() == 4; }));
     EXPECT_EQ(server.received("screen_add"), QList<QByteArray>({"screen_add orvanta"}));
@@ -126,10 +127,10 @@ TEST_F(LcdprocDevice, AGreetingThatNeverComesIsGivenUpAndTriedAgain) {
     EXPECT_EQ(server.connections().back().lines, QList<QByteArray>({"hello"}));
 
     testing::internal::CaptureStderr();
-    now += 5000ms;
+    clock.advance(5000ms);
     ASSERT_TRUE(settle([&] { return server.connections().back().fd < 0; }));
     testing::internal::GetCapturedStderr();
-    now += 3000ms;
+    clock.advance(3000ms);
     server.answerHello = true;
     ASSERT_TRUE(settle([&] { return connectionCount() == 2 && device.isRegistered(); }));
 }
@@ -138,7 +139,7 @@ TEST_F(LcdprocDevice, CommandsThatAreNeverAnsweredDropTheConnection) {
     server.answer = [](const QByteArray&) { return QByteArray(); };
     ASSERT_TRUE(openAndRegister());
     testing::internal::CaptureStderr();
-    now += 5000ms;
+    clock.advance(5000ms);
     ASSERT_TRUE(settle([&] { return !device.isRegistered(); }));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("no reply"), std::string::npos);
 }
@@ -148,7 +149,7 @@ TEST_F(LcdprocDevice, AcceptsTheServersOwnMessages) {
     server.send("listen orvanta\nkey Enter\nmenuevent select x\nignore orvanta\nsuccess\n");
     idle();
     feed("\r\n\r\n\r\nStill here");
-    now += 100ms;
+    clock.advance(100ms);
     ASSERT_TRUE(settle([&] { return server.received("widget_set").size() == 5; }));
     EXPECT_TRUE(device.isRegistered());
     EXPECT_EQ(connectionCount(), 1);
@@ -169,7 +170,7 @@ TEST_F(LcdprocDevice, ARefusalOrAnUnreadableReplyClosesAndIsLoggedEscaped) {
         for (const char c : log) {
             EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << log;
         }
-        now += 3000ms;
+        clock.advance(3000ms);
         ASSERT_TRUE(settle([&] { return device.isRegistered(); }));
     }
 }
@@ -184,7 +185,7 @@ TEST_F(LcdprocDevice, TheSameRefusalAtEveryReconnectIsLoggedOnce) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
         ASSERT_TRUE(settle(
             [&] { return connectionCount() == attempt && server.connections().back().fd < 0; }));
-        now += 3000ms;
+        clock.advance(3000ms);
     }
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(log, "orvanta: lcdproc: unexpected reply \"huh? unknown option\"\n");
@@ -239,7 +240,7 @@ TEST_F(LcdprocDevice, ANameThatDoesNotResolveIsToldOnceAndTriedAgain) {
     ASSERT_TRUE(device.open(QStringLiteral("lcdproc://display.invalid:%1").arg(server.port()), {}));
     feed("\r\nStill writing");
     ASSERT_TRUE(settle([&] { return !device.isResolving(); }));
-    now += 3000ms;
+    clock.advance(3000ms);
     device.service();
     EXPECT_TRUE(device.isResolving());
     ASSERT_TRUE(settle([&] { return !device.isResolving(); }));

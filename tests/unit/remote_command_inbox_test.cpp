@@ -1,10 +1,13 @@
 #include "app/RemoteCommandInbox.h"
 
 #include "app/SharedSlots.h"
+#include "fakes/FakeTimeSource.h"
 
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,19 +30,21 @@ TEST(RemoteCommandInbox, TakesTheQueuedCommandsOneAtATimeInOrder) {
     CommandQueue& queue = opened.slots->commands();
     ASSERT_TRUE(queue.post(kCommandNext));
     ASSERT_TRUE(queue.post(kCommandStop));
-    RemoteCommandInbox inbox(&queue);
+    FakeTimeSource clock;
+    RemoteCommandInbox inbox(&queue, clock, kCommandFileName);
     EXPECT_EQ(inbox.take(CommandChannel::SharedSlot), kCommandNext);
     EXPECT_EQ(queue.waiting(), std::vector<std::int32_t>{kCommandStop});
     EXPECT_EQ(inbox.take(CommandChannel::SharedSlot), kCommandStop);
     EXPECT_EQ(inbox.take(CommandChannel::SharedSlot), std::nullopt);
     EXPECT_EQ(inbox.take(CommandChannel::CommandFile), std::nullopt);
 
-    RemoteCommandInbox withoutQueue(nullptr);
+    RemoteCommandInbox withoutQueue(nullptr, clock, kCommandFileName);
     EXPECT_EQ(withoutQueue.take(CommandChannel::SharedSlot), std::nullopt);
 }
 
 TEST(RemoteCommandInbox, CommandFileWordsAreExactAndTheFileIsTaken) {
-    RemoteCommandInbox inbox(nullptr);
+    FakeTimeSource clock;
+    RemoteCommandInbox inbox(nullptr, clock, kCommandFileName);
     for (const char* content : {"next\r\n", "NEXT \r\n", "\"NEXT\"\n"}) {
         SCOPED_TRACE(content);
         writeCommandFile(content);
@@ -49,6 +54,18 @@ TEST(RemoteCommandInbox, CommandFileWordsAreExactAndTheFileIsTaken) {
     writeCommandFile("NEXT\n");
     EXPECT_EQ(inbox.take(CommandChannel::SharedSlot), std::nullopt)
         << "the file is its own channel";
+    EXPECT_EQ(inbox.take(CommandChannel::CommandFile), kCommandNext);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("command")));
+}
+
+TEST(RemoteCommandInbox, AWordWithoutLineEndWaitsASecondOnTheWallClock) {
+    writeCommandFile("NEXT");
+    FakeTimeSource clock;
+    clock.time = QFileInfo(QStringLiteral("command")).lastModified().toSecsSinceEpoch();
+    RemoteCommandInbox inbox(nullptr, clock, kCommandFileName);
+    EXPECT_EQ(inbox.take(CommandChannel::CommandFile), std::nullopt);
+    EXPECT_TRUE(QFile::exists(QStringLiteral("command"))) << "left for the writer to finish";
+    clock.time += 2;
     EXPECT_EQ(inbox.take(CommandChannel::CommandFile), kCommandNext);
     EXPECT_FALSE(QFile::exists(QStringLiteral("command")));
 }

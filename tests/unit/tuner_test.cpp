@@ -35,7 +35,8 @@ protected:
     FakeMediaPlayer player;
     FakeDownloader downloader;
     RecordingEvents events;
-    Tuner tuner{player, downloader, events};
+    FakeMonotonicClock clock;
+    Tuner tuner{player, downloader, events, clock, kPlaylistFileName};
 };
 
 TEST_F(TunerTest, ListsTheServersThenPlaysServerZero) {
@@ -116,7 +117,7 @@ protected:
     FakeDownloader downloader;
     RecordingEvents events;
     FakeMonotonicClock clock;
-    Tuner tuner{player, downloader, events, clock};
+    Tuner tuner{player, downloader, events, clock, kPlaylistFileName};
 };
 
 TEST_F(TunerRetryTest, AStreamAddressIsItsOwnServerAndPlaysAtOnce) {
