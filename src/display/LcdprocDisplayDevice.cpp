@@ -22,8 +22,9 @@ void logLine(const QString& text) {
 
 }  // namespace
 
-LcdprocDisplayDevice::LcdprocDisplayDevice(Timing timing, const MonotonicClock& clock)
-    : m_timing(timing), m_clock(clock) {
+LcdprocDisplayDevice::LcdprocDisplayDevice(Timing timing, const MonotonicClock& clock,
+                                           Resolver resolver)
+    : m_timing(timing), m_clock(clock), m_resolver(std::move(resolver)) {
     m_timer.setInterval(m_timing.serviceInterval);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { service(); });
 }
@@ -135,8 +136,8 @@ void LcdprocDisplayDevice::startAttempt(TimePoint now) {
     auto resolution = std::make_shared<Resolution>();
     m_resolution = resolution;
     m_link = Link::Resolving;
-    std::thread([resolution, address = *m_address] {
-        std::vector<LcdprocSocketAddress> addresses = lcdprocResolve(address);
+    std::thread([resolution, resolver = m_resolver, address = *m_address] {
+        std::vector<LcdprocSocketAddress> addresses = resolver(address);
         const std::lock_guard<std::mutex> guard(resolution->lock);
         resolution->addresses = std::move(addresses);
         resolution->done = true;

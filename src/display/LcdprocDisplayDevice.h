@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,9 +41,13 @@ public:
         std::chrono::milliseconds serviceInterval{50};
     };
 
+    // Turns a host name into addresses; called on a thread of its own.
+    using Resolver = std::function<std::vector<LcdprocSocketAddress>(const LcdprocAddress&)>;
+
     // clock outlives the device. A zero service interval runs no timer, and
     // service() is then called by the owner.
-    LcdprocDisplayDevice(Timing timing, const MonotonicClock& clock);
+    LcdprocDisplayDevice(Timing timing, const MonotonicClock& clock,
+                         Resolver resolver = lcdprocResolve);
     ~LcdprocDisplayDevice() override;
     LcdprocDisplayDevice(const LcdprocDisplayDevice&) = delete;
     LcdprocDisplayDevice& operator=(const LcdprocDisplayDevice&) = delete;
@@ -90,6 +95,7 @@ private:
 
     Timing m_timing;
     const MonotonicClock& m_clock;
+    Resolver m_resolver;
     std::optional<LcdprocAddress> m_address;
     std::shared_ptr<Resolution> m_resolution;
     std::vector<LcdprocSocketAddress> m_candidates;

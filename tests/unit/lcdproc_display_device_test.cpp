@@ -53,7 +53,13 @@ protected:
 
     FakeLcdServer server;
     FakeMonotonicClock clock;
-    LcdprocDisplayDevice device{{100ms, 3000ms, 5000ms, 0ms}, clock};
+    // A name under .invalid never resolves, without asking the network.
+    LcdprocDisplayDevice device{
+        {100ms, 3000ms, 5000ms, 0ms}, clock, [](const LcdprocAddress& address) {
+            return address.host.endsWith(QLatin1String(".invalid"))
+                       ? std::vector<LcdprocSocketAddress>{}
+                       : lcdprocResolve(address);
+        }};
 };
 
 const QByteArray kBlank = "\"                    \"";
