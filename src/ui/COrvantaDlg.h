@@ -1,7 +1,7 @@
 #pragma once
 
+#include "config/ConfigurationManager.h"
 #include "display/CSerial.h"
-#include "display/ConfigurationManager.h"
 #include "playback/StatusOutput.h"
 #include "playback/StatusPoller.h"
 #include "playback/Tuner.h"
