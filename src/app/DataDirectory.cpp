@@ -1,6 +1,7 @@
 #include "app/DataDirectory.h"
 
 #include "app/Environment.h"
+#include "common/AtomicFile.h"
 #include "stations/SettingsFile.h"
 #include "stations/StationsFile.h"
 #include "stations/TextFile.h"

@@ -14,11 +14,11 @@
 #include "common/MonotonicClock.h"
 #include "common/TimeSource.h"
 #include "config/Preferences.h"
+#include "config/RegFileHive.h"
 #include "directory/DirectoryConnection.h"
 #include "directory/ServerResolver.h"
 #include "display/LcdprocDisplayDevice.h"
 #include "display/QtSerialPortEnumerator.h"
-#include "display/RegFileHive.h"
 #include "display/RoutingSerialDevice.h"
 #include "display/TermiosSerialDevice.h"
 #include "playback/CurlDownloader.h"
@@ -42,11 +42,6 @@
 #include <cstdio>
 
 namespace {
-
-QString environmentText(const char* name) {
-    const std::string_view value = environment(name);
-    return QString::fromLocal8Bit(value.data(), static_cast<qsizetype>(value.size()));
-}
 
 QString directoryUserAgent() {
     return QStringLiteral("Orvanta/") + QStringLiteral(ORVANTA_VERSION);
@@ -83,8 +78,10 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
     // Made before the player, which it taps, and so gone after it.
     GstRecorder recorder(
         defaultLookbackPath(environmentText("XDG_CACHE_HOME"), environmentText("HOME")));
+    const QByteArray audioSink = audioSinkFromEnvironment();
     QString playerError;
-    const std::unique_ptr<MediaPlayer> gstPlayer = createGstPlayer(&playerError, &recorder);
+    const std::unique_ptr<MediaPlayer> gstPlayer =
+        createGstPlayer(audioSink, &playerError, &recorder);
     NullMediaPlayer nullPlayer;
     MediaPlayer& player = gstPlayer ? *gstPlayer : nullPlayer;
     CurlDownloader downloader;
@@ -92,7 +89,8 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
     SteadyMonotonicClock steadyClock;
     LcdprocDisplayDevice lcdproc(LcdprocDisplayDevice::Timing{}, steadyClock);
     RoutingSerialDevice serialDevice(serialPort, lcdproc);
-    RegFileHive registry;
+    RegFileHive registry(
+        RegFileHive::defaultPath(environmentText("XDG_CONFIG_HOME"), QDir::homePath()));
     QtSerialPortEnumerator serialPorts;
     QtShellTray shellTray;
     LogindPowerEvents power;
@@ -102,7 +100,7 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
         QFile::encodeName(files.path(QString::fromLatin1(kCommandFileName))).toStdString());
     NetworkManagerStatus network(QDBusConnection::systemBus());
     QString toneError;
-    const std::unique_ptr<TonePlayer> gstTone = createGstTonePlayer(&toneError);
+    const std::unique_ptr<TonePlayer> gstTone = createGstTonePlayer(audioSink, &toneError);
     if (!gstTone && gstPlayer) {
         std::fprintf(stderr, "orvanta: no alarm tone: %s\n", qPrintable(toneError));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AtomicFile.h"
 #include "playback/PlaylistText.h"
 #include "stations/Station.h"
 #include "stations/TextFile.h"

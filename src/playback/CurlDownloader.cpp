@@ -163,10 +163,6 @@ CurlDownloader::CurlDownloader(std::chrono::milliseconds connectTimeout,
 
 CurlDownloader::~CurlDownloader() = default;
 
-bool CurlDownloader::download(const QString& url, const QString& path) {
-    return fetch(url, path, {}).outcome == DownloadResult::Outcome::Complete;
-}
-
 DownloadResult CurlDownloader::fetch(const QString& url, const QString& path,
                                      const StreamDecision& decide) {
     DownloadResult outcome;

@@ -19,7 +19,7 @@
 // ends a download within about a second from any thread.
 // libcurl is loaded from the named library at the first download; when that
 // fails, every download fails and says why.
-// download() and fetch() block the calling thread; they may run on a worker
+// fetch() blocks the calling thread; they may run on a worker
 // thread, one call at a time.
 class CurlDownloader final : public Downloader, public MemoryFetcher {
 public:
@@ -37,7 +37,6 @@ public:
     CurlDownloader(const CurlDownloader&) = delete;
     CurlDownloader& operator=(const CurlDownloader&) = delete;
 
-    bool download(const QString& url, const QString& path) override;
     DownloadResult fetch(const QString& url, const QString& path,
                          const StreamDecision& decide) override;
     // Its own handle each call, under the same connect and total bounds; the

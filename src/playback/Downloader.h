@@ -36,24 +36,11 @@ struct DownloadResult {
 class Downloader {
 public:
     virtual ~Downloader() = default;
-    // Writes the body of url to the file at path. Returns false, and leaves no
-    // promise about the file's contents, when the download failed.
-    virtual bool download(const QString& url, const QString& path) = 0;
-    // The same download, telling what the answer was; decide (when set) can
-    // stop it as soon as the answer shows to be a stream. A backend that
-    // knows nothing of heads answers from download() alone.
+    // Writes the body of url to the file at path and tells what the answer
+    // was; decide (when set) can stop it as soon as the answer shows to be a
+    // stream. On failure the file's contents are not promised.
     virtual DownloadResult fetch(const QString& url, const QString& path,
-                                 const StreamDecision& decide) {
-        static_cast<void>(decide);
-        DownloadResult result;
-        result.finalUrl = url;
-        if (download(url, path)) {
-            result.outcome = DownloadResult::Outcome::Complete;
-        } else {
-            result.failure = QStringLiteral("The download failed.");
-        }
-        return result;
-    }
+                                 const StreamDecision& decide) = 0;
     // Any thread: the download running now ends as soon as it can, failed
     // and cancelled, and so does every later one until allowDownloads().
     virtual void cancel() {}

@@ -65,10 +65,9 @@ GstElementHandle makeElement(const char* factory) {
     return element;
 }
 
-// The sink ORVANTA_AUDIO_SINK describes, or null for autoaudiosink; sets
-// *error when the one asked for cannot be had.
-GstElementHandle makeAudioSink(QString* error) {
-    const QByteArray description = qgetenv("ORVANTA_AUDIO_SINK");
+// The sink description describes, or null for autoaudiosink; sets *error
+// when the one asked for cannot be had.
+GstElementHandle makeAudioSink(const QByteArray& description, QString* error) {
     if (description.isEmpty()) {
         if (!hasElement("autoaudiosink")) {
             *error =
@@ -444,7 +443,8 @@ bool GstPlayer::settle(int gstState) {
     return result != GST_STATE_CHANGE_FAILURE;
 }
 
-std::unique_ptr<MediaPlayer> createGstPlayer(QString* error, GstRecorder* recorder) {
+std::unique_ptr<MediaPlayer> createGstPlayer(const QByteArray& audioSink, QString* error,
+                                             GstRecorder* recorder) {
     QString reason;
     if (!error) {
         error = &reason;
@@ -459,7 +459,7 @@ std::unique_ptr<MediaPlayer> createGstPlayer(QString* error, GstRecorder* record
         return nullptr;
     }
     error->clear();
-    GstElementHandle sink = makeAudioSink(error);
+    GstElementHandle sink = makeAudioSink(audioSink, error);
     if (!error->isEmpty()) {
         return nullptr;
     }

@@ -101,7 +101,9 @@ private:
     bool m_dataFlowed = false;
 };
 
-// Builds the GStreamer player. Returns null and sets *error (when error is not
+// Builds the GStreamer player playing into audioSink, a pipeline description
+// (autoaudiosink when empty). Returns null and sets *error (when error is not
 // null) to a reason a user can read when GStreamer, playbin or the audio sink
 // is not available.
-std::unique_ptr<MediaPlayer> createGstPlayer(QString* error, GstRecorder* recorder = nullptr);
+std::unique_ptr<MediaPlayer> createGstPlayer(const QByteArray& audioSink, QString* error,
+                                             GstRecorder* recorder = nullptr);

@@ -218,7 +218,8 @@ private:
     }
 
     static GstPadProbeReturn countTime(GstPad*, GstPadProbeInfo* info, gpointer data) {
-        const GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        // Not const: the buffer macros cast to a mutable pointer.
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         auto* writer = static_cast<PieceWriter*>(data);
         if (GST_BUFFER_DURATION_IS_VALID(buffer)) {
             writer->m_time += GST_BUFFER_DURATION(buffer);

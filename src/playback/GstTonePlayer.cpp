@@ -49,7 +49,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TonePlayer> createGstTonePlayer(QString* error) {
+std::unique_ptr<TonePlayer> createGstTonePlayer(const QByteArray& audioSink, QString* error) {
     QString reason;
     if (!error) {
         error = &reason;
@@ -57,10 +57,7 @@ std::unique_ptr<TonePlayer> createGstTonePlayer(QString* error) {
     if (!initGStreamer(*error)) {
         return nullptr;
     }
-    QByteArray sink = qgetenv("ORVANTA_AUDIO_SINK");
-    if (sink.isEmpty()) {
-        sink = "autoaudiosink";
-    }
+    const QByteArray sink = audioSink.isEmpty() ? QByteArray("autoaudiosink") : audioSink;
     g_autoptr(GError) parseError = nullptr;
     GstElementHandle pipeline(
         gst_parse_launch((QByteArray(kSource) + sink).constData(), &parseError));

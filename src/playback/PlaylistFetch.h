@@ -8,14 +8,6 @@
 
 class Downloader;
 
-// Downloads url into a temporary file beside path and renames it over path
-// only when the download succeeded, so a failed download never leaves a
-// partial file behind nor replaces the playlist of an earlier request. Where
-// the file system allows, the temporary file has no name until the download
-// is complete, so even a killed process leaves nothing behind. Temporary
-// files of an earlier fetch that was killed are removed first.
-bool fetchPlaylist(Downloader& downloader, const QString& url, const QString& path);
-
 // What an address gives: its servers, in list order, refused ones included.
 struct ResolvedAddress {
     bool ok = false;
@@ -26,9 +18,14 @@ struct ResolvedAddress {
     QList<bool> playable;  // per server: whether it may be handed to the player
 };
 
-// Downloads url as fetchPlaylist() does, but stops as soon as the answer is a
-// stream (which then is its own only server, and path stays as it was); a
-// playlist is saved over path and read by its kind, relative entries against
-// the address it finally came from. Touches no widget: it may run on a
-// worker thread.
+// Downloads url into a temporary file beside path, but stops as soon as the
+// answer is a stream (which then is its own only server, and path stays as it
+// was). A playlist replaces path only when the whole of it came, so a failed
+// download never leaves a partial file behind nor replaces the playlist of an
+// earlier request; where the file system allows, the temporary file has no
+// name until the download is complete, so even a killed process leaves nothing
+// behind, and temporary files of an earlier fetch that was killed are removed
+// first. The playlist is read by its kind, relative entries against the
+// address it finally came from. Touches no widget: it may run on a worker
+// thread.
 ResolvedAddress resolveAddress(Downloader& downloader, const QString& url, const QString& path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -26,7 +27,8 @@ private:
     bool m_sounding = false;
 };
 
-// The GStreamer tone: beeps from audiotestsrc through a volume element to the
-// same output the player uses (ORVANTA_AUDIO_SINK, or autoaudiosink). Null,
-// with *error set, when the pipeline cannot be built.
-std::unique_ptr<TonePlayer> createGstTonePlayer(QString* error = nullptr);
+// The GStreamer tone: beeps from audiotestsrc through a volume element to
+// audioSink, the same output description the player is given (autoaudiosink
+// when empty). Null, with *error set, when the pipeline cannot be built.
+std::unique_ptr<TonePlayer> createGstTonePlayer(const QByteArray& audioSink,
+                                                QString* error = nullptr);

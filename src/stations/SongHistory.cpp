@@ -1,5 +1,6 @@
 #include "stations/SongHistory.h"
 
+#include "common/AtomicFile.h"
 #include "common/TextLines.h"
 
 #include <QStringList>

@@ -3,7 +3,6 @@
 #include "common/TextLines.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -14,11 +13,6 @@ const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
 bool fitsLatin1(const QString& text) {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
-}
-
-QString reasonOf(const QFileDevice& file) {
-    const QString reason = file.errorString();
-    return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
 }
 
 }  // namespace
@@ -61,26 +55,4 @@ std::optional<QByteArray> readWholeFile(const QString& path) {
         return std::nullopt;
     }
     return file.readAll();
-}
-
-SaveResult saveFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    // Unbuffered, because a buffered flush that writes only part of the data
-    // (a full disk) is not reported by commit().
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return {reasonOf(file)};
-    }
-    // An uncommitted QSaveFile removes its temporary file and leaves path alone.
-    // A short write is tried again: only a write that takes nothing reports why.
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            return {reasonOf(file)};
-        }
-        done += written;
-    }
-    if (!file.commit()) {
-        return {reasonOf(file)};
-    }
-    return {};
 }

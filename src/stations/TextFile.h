@@ -25,14 +25,3 @@ QStringList decodeTextLines(const QByteArray& bytes);
 
 // The whole file, or nothing when it cannot be opened for reading.
 std::optional<QByteArray> readWholeFile(const QString& path);
-
-// The outcome of a save: true when the file was replaced, else why not.
-struct SaveResult {
-    QString error;  // empty on success
-
-    explicit operator bool() const { return error.isEmpty(); }
-};
-
-// Writes a temporary file beside path and renames it into place, so a failed
-// save leaves the old file whole.
-SaveResult saveFileAtomically(const QString& path, const QByteArray& bytes);

@@ -189,8 +189,6 @@ void CSystemTray::refreshMenu() {
     }
 }
 
-void CSystemTray::CustomizeMenu(QMenu*) {}
-
 long CSystemTray::OnTrayNotification(unsigned uID, unsigned lEvent) {
     if (uID != m_iconData.uID || !m_commandSink) {
         return 0;
@@ -207,7 +205,6 @@ long CSystemTray::OnTrayNotification(unsigned uID, unsigned lEvent) {
         if (!menu) {
             return 0;
         }
-        CustomizeMenu(menu.get());
         const QPoint at = QCursor::pos();
         // A popup closes itself; it is let go once hidden, after its command.
         connect(menu.get(), &QMenu::aboutToHide, this, [this, popup = menu.get()] {

@@ -56,7 +56,6 @@ public:
     long OnTrayNotification(unsigned uID, unsigned lEvent);
     long OnTaskbarCreated();
     void OnSettingChange(unsigned uFlags);
-    virtual void CustomizeMenu(QMenu* menu);
 
     QRect GetTrayWndRect() const;
     static bool RemoveTaskbarIcon(QWidget* pWnd);

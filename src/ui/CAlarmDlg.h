@@ -22,11 +22,9 @@ public:
 
     AlarmSettings alarm() const;
 
-    QCheckBox* enabledBox() const { return m_enabled; }
     QTimeEdit* timeEdit() const { return m_time; }
     QCheckBox* dayBox(int isoDay) const { return m_days.at(isoDay - 1); }
     QComboBox* stationBox() const { return m_station; }
-    QSpinBox* volumeBox() const { return m_volume; }
 
 private:
     QCheckBox* m_enabled;

@@ -1,6 +1,6 @@
 #include "ui/CConfigurationDlg.h"
 
-#include "display/ConfigurationManager.h"
+#include "config/ConfigurationManager.h"
 #include "display/LcdprocProtocol.h"
 #include "ui/DialogTemplate.h"
 #include "ui/ModalHost.h"

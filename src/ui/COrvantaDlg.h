@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/DataFiles.h"
+#include "config/ConfigurationManager.h"
 #include "display/CSerial.h"
-#include "display/ConfigurationManager.h"
 #include "playback/StatusOutput.h"
 #include "playback/StatusPoller.h"
 #include "playback/Tuner.h"

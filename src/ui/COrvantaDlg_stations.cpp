@@ -1,5 +1,6 @@
 // The station list, its editor, the stations and settings files and the
 // option switches of the main window.
+#include "common/AtomicFile.h"
 #include "ui/COrvantaDlg.h"
 
 #include "stations/SettingsFile.h"

@@ -78,25 +78,6 @@ bool ListBox::SetCurSel(int index) {
     return true;
 }
 
-int ListBox::InsertString(int index, const QString& text) {
-    if (index == -1) {
-        index = m_widget->count();
-    }
-    if (index < 0 || index > m_widget->count()) {
-        return -1;
-    }
-    m_widget->insertItem(index, text);
-    return index;
-}
-
-int ListBox::DeleteString(int index) {
-    if (index < 0 || index >= m_widget->count()) {
-        return -1;
-    }
-    delete m_widget->takeItem(index);
-    return m_widget->count();
-}
-
 QString ListBox::GetText(int index) const {
     const QListWidgetItem* item = m_widget->item(index);
     return item ? item->text() : QString();

@@ -5,8 +5,8 @@
 
 class QListWidget;
 
-// A list box with the rules the window relies on: rows are inserted at an
-// explicit index (the list never sorts them), the selection is read back from
+// A list box with the rules the window relies on: rows stay in the order
+// they are given (the list never sorts them), the selection is read back from
 // the box, -1 means no selection, and an index below -1 is refused. A click
 // only ever selects a row: one on the blank area below the rows keeps the
 // selection.
@@ -23,10 +23,6 @@ public:
     // -1 clears the selection. Returns false, changing nothing, for an index
     // below -1 or past the last row.
     bool SetCurSel(int index);
-    // Inserts at index (-1 appends). Returns the row, or -1 when index is past the end.
-    int InsertString(int index, const QString& text);
-    // Returns the remaining count, or -1 when there is no such row.
-    int DeleteString(int index);
     QString GetText(int index) const;
     // Replaces every row by texts, in order, as one change of the box.
     void SetContent(const QStringList& texts);

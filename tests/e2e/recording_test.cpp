@@ -4,6 +4,7 @@
 #include "support/LocalStation.h"
 #include "support/QtPrinters.h"
 #include "support/RecordedAudio.h"
+#include "support/TestAudio.h"
 #include "support/WindowFixture.h"
 
 #include <QDir>
@@ -56,7 +57,7 @@ protected:
     QString folder = music.filePath(QStringLiteral("Local Radio"));
     GstRecorder recorder{cache.filePath(QStringLiteral("orvanta/lookback"))};
     QString error;
-    std::unique_ptr<MediaPlayer> player = createGstPlayer(&error, &recorder);
+    std::unique_ptr<MediaPlayer> player = createGstPlayer(testAudioSink(), &error, &recorder);
 };
 
 struct MountCase {

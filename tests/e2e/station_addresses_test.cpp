@@ -5,6 +5,7 @@
 #include "playback/ReconnectPolicy.h"
 #include "support/CaseName.h"
 #include "support/E2eHarness.h"
+#include "support/TestAudio.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -26,7 +27,7 @@ class Listener {
 public:
     Listener() {
         QString error;
-        m_player = createGstPlayer(&error);
+        m_player = createGstPlayer(testAudioSink(), &error);
         m_error = error;
     }
 

@@ -16,10 +16,6 @@
 // a final address, as after redirects. Records every request.
 class FakeDownloader : public Downloader {
 public:
-    bool download(const QString& url, const QString& path) override {
-        return fetch(url, path, {}).outcome == DownloadResult::Outcome::Complete;
-    }
-
     DownloadResult fetch(const QString& url, const QString& path,
                          const StreamDecision& decide) override {
         requests.push_back(url);

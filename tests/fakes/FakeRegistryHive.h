@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/RegistryHive.h"
+#include "config/RegistryHive.h"
 
 #include <QString>
 #include <QStringList>

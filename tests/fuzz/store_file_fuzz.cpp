@@ -1,6 +1,6 @@
 // The store file of the serial settings: whatever parses is written and parses
 // back to the same document, and writing that again gives the same bytes.
-#include "display/RegFileFormat.h"
+#include "config/RegFileFormat.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AtomicFile.h"
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeModalHost.h"
 #include "stations/SettingsFile.h"

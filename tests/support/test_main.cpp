@@ -1,3 +1,5 @@
+#include "support/TestAudio.h"
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
@@ -22,7 +24,7 @@ int main(int argc, char** argv) {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/run")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-    qputenv("ORVANTA_AUDIO_SINK", "fakesink sync=true");
+    qputenv("ORVANTA_AUDIO_SINK", testAudioSink());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (::chdir(QFile::encodeName(root + QStringLiteral("/work")).constData()) != 0) {
         return 2;

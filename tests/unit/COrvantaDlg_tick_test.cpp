@@ -1,4 +1,4 @@
-#include "display/ConfigurationManager.h"
+#include "config/ConfigurationManager.h"
 #include "support/WindowFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "display/CRegistry.h"
-#include "display/ConfigurationManager.h"
+#include "config/CRegistry.h"
+#include "config/ConfigurationManager.h"
+#include "config/RegFileHive.h"
 #include "display/QtSerialPortEnumerator.h"
-#include "display/RegFileHive.h"
 #include "fakes/FakeModalHost.h"
 #include "fakes/FakeRegistryHive.h"
 #include "fakes/FakeSerialPortEnumerator.h"
@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 
@@ -42,8 +43,8 @@ void click(QDialog& dialog, int id) {
 // The real store in the test's private config home, empty at the start.
 class ConfigurationDialog : public ::testing::Test {
 protected:
-    void SetUp() override { QFile::remove(RegFileHive::defaultPath()); }
-    void TearDown() override { QFile::remove(RegFileHive::defaultPath()); }
+    void SetUp() override { QFile::remove(hive.filePath()); }
+    void TearDown() override { QFile::remove(hive.filePath()); }
 
     // The stored value as its type and text, "missing" when absent.
     QString stored(const QString& name) {
@@ -65,7 +66,8 @@ protected:
         registry.WriteString(name, text);
     }
 
-    RegFileHive hive;
+    RegFileHive hive{
+        RegFileHive::defaultPath(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath())};
     FakeSerialPortEnumerator ports;
     FakeModalHost modal;
     const QString key = QStringLiteral("Software\\Orvanta");

@@ -22,6 +22,11 @@ using namespace std::chrono_literals;
 const QByteArray kPlaylist = "[playlist]\nFile1=http://a.example/s\n";
 constexpr std::int64_t kMiB = 1024 * 1024;
 
+// The whole body came into the file.
+bool downloads(CurlDownloader& downloader, const QString& url, const QString& path) {
+    return downloader.fetch(url, path, {}).outcome == DownloadResult::Outcome::Complete;
+}
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -73,7 +78,7 @@ protected:
 
 TEST_P(CurlDownloaderTest, Downloads) {
     const QString path = QStringLiteral("download.out");
-    const bool ok = downloader.download(GetParam().url(routes), path);
+    const bool ok = downloads(downloader, GetParam().url(routes), path);
 
     EXPECT_EQ(ok, GetParam().succeeds);
     if (GetParam().succeeds) {
@@ -127,7 +132,7 @@ TEST(CurlDownloaderSchemes, OtherSchemesNeverReachThePeer) {
     for (const char* scheme : {"dict", "gopher", "telnet", "scp", "smb", "ldap", "mqtt"}) {
         const QString url = QString::fromLatin1(scheme) + QStringLiteral("://") + authority +
                             QStringLiteral("/list.pls");
-        EXPECT_FALSE(downloader.download(url, QStringLiteral("download.out"))) << scheme;
+        EXPECT_FALSE(downloads(downloader, url, QStringLiteral("download.out"))) << scheme;
     }
     EXPECT_EQ(routes.server.connections(), 0);
 }
@@ -136,7 +141,7 @@ TEST(CurlDownloaderSchemes, RedirectsAreFollowedToTheEnd) {
     Routes routes;
     CurlDownloader downloader{5000ms, 5000ms};
 
-    ASSERT_TRUE(downloader.download(routes.server.url("/r2"), QStringLiteral("download.out")));
+    ASSERT_TRUE(downloads(downloader, routes.server.url("/r2"), QStringLiteral("download.out")));
 
     QList<QByteArray> expected;
     for (int i = 2; i <= 11; ++i) {
@@ -250,10 +255,10 @@ TEST(CurlDownloaderFetch, ACancelEndsTheDownloadAndThoseAfterItUntilAllowed) {
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
 
-    EXPECT_FALSE(downloader.download(routes.server.url("/list.pls"), QStringLiteral("a.out")));
+    EXPECT_FALSE(downloads(downloader, routes.server.url("/list.pls"), QStringLiteral("a.out")));
     EXPECT_EQ(routes.server.connections(), 0);
     downloader.allowDownloads();
-    EXPECT_TRUE(downloader.download(routes.server.url("/list.pls"), QStringLiteral("a.out")));
+    EXPECT_TRUE(downloads(downloader, routes.server.url("/list.pls"), QStringLiteral("a.out")));
 }
 
 TEST(CurlDownloaderFetch, AServerThatSendsNothingFailsAfterTheStallTime) {
@@ -346,7 +351,7 @@ TEST(CurlDownloaderLibrary, ALibraryThatCannotBeLoadedFailsEveryDownloadWithTheR
             << result.failure.toStdString();
     }
     EXPECT_FALSE(
-        downloader.download(routes.server.url("/list.pls"), QStringLiteral("download.out")));
+        downloads(downloader, routes.server.url("/list.pls"), QStringLiteral("download.out")));
     EXPECT_EQ(routes.server.connections(), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "app/DataDirectory.h"
 
+#include "common/AtomicFile.h"
 #include "stations/SettingsFile.h"
 #include "stations/TextFile.h"
 #include "support/QtPrinters.h"

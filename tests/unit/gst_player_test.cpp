@@ -2,6 +2,7 @@
 #include "playback/TonePlayer.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
+#include "support/TestAudio.h"
 #include "support/ToneFile.h"
 
 #include <gtest/gtest.h>
@@ -178,7 +179,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(s_setupError.isEmpty()) << s_setupError.toStdString();
         QString error;
-        m_player = createGstPlayer(&error);
+        m_player = createGstPlayer(testAudioSink(), &error);
         ASSERT_NE(m_player, nullptr) << error.toStdString();
     }
 
@@ -488,11 +489,8 @@ TEST_F(GstPlayerTest, PlayAfterFailureTriesAgain) {
 }
 
 TEST(GstPlayerFactory, UnbuildableAudioOutputGivesNoPlayerAndAReason) {
-    const QByteArray saved = qgetenv("ORVANTA_AUDIO_SINK");
-    qputenv("ORVANTA_AUDIO_SINK", "no-such-element-anywhere");
     QString error;
-    const std::unique_ptr<MediaPlayer> player = createGstPlayer(&error);
-    qputenv("ORVANTA_AUDIO_SINK", saved);
+    const std::unique_ptr<MediaPlayer> player = createGstPlayer("no-such-element-anywhere", &error);
 
     EXPECT_EQ(player, nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("no-such-element-anywhere"))) << error.toStdString();
@@ -503,13 +501,10 @@ TEST(GstPlayerFactory, UnbuildableAudioOutputGivesNoPlayerAndAReason) {
 TEST(GstTonePlayerTest, TheToneReachesTheOutputUntilStopped) {
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("tone.wav"));
-    const QByteArray saved = qgetenv("ORVANTA_AUDIO_SINK");
-    qputenv("ORVANTA_AUDIO_SINK", "wavenc ! filesink location=" + QFile::encodeName(wav));
     QString error;
-    const std::unique_ptr<TonePlayer> tone = createGstTonePlayer(&error);
-    qputenv("ORVANTA_AUDIO_SINK", "no-such-element-anywhere");
-    EXPECT_EQ(createGstTonePlayer(), nullptr);
-    qputenv("ORVANTA_AUDIO_SINK", saved);
+    const std::unique_ptr<TonePlayer> tone =
+        createGstTonePlayer("wavenc ! filesink location=" + QFile::encodeName(wav), &error);
+    EXPECT_EQ(createGstTonePlayer("no-such-element-anywhere"), nullptr);
     ASSERT_NE(tone, nullptr) << error.toStdString();
 
     tone->start(60);

@@ -3,6 +3,7 @@
 #include "support/CaseName.h"
 #include "support/FileSizeLimit.h"
 #include "support/QtPrinters.h"
+#include "support/TestAudio.h"
 #include "support/ToneFile.h"
 
 #include <QDeadlineTimer>
@@ -89,7 +90,9 @@ const Tracks& tracks(const QString& extension) {
 
 class RecorderFixture : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(createGstPlayer(&error)) << error.toStdString(); }
+    void SetUp() override {
+        ASSERT_TRUE(createGstPlayer(testAudioSink(), &error)) << error.toStdString();
+    }
 
     QStringList files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 

@@ -19,7 +19,7 @@ namespace {
 // download may still have written part of a file.
 class ScriptedDownloader : public Downloader {
 public:
-    bool download(const QString& url, const QString& path) override {
+    DownloadResult fetch(const QString& url, const QString& path, const StreamDecision&) override {
         urls.append(url);
         paths.append(path);
         if (whileDownloading) {
@@ -29,7 +29,10 @@ public:
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             file.write(body);
         }
-        return succeed;
+        DownloadResult result;
+        result.outcome =
+            succeed ? DownloadResult::Outcome::Complete : DownloadResult::Outcome::Failed;
+        return result;
     }
     QByteArray body;
     bool succeed = true;
@@ -56,6 +59,9 @@ protected:
         dir.setPath(QStringLiteral("fetch"));
     }
     void TearDown() override { dir.removeRecursively(); }
+    bool fetch(const QString& path) {
+        return resolveAddress(downloader, QStringLiteral("http://x/a.pls"), path).ok;
+    }
     QStringList entries() const {
         return dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
@@ -68,7 +74,7 @@ TEST_F(PlaylistFetchTest, SuccessReplacesTheTarget) {
     writeFile(target, "old");
     downloader.body = "new";
 
-    EXPECT_TRUE(fetchPlaylist(downloader, QStringLiteral("http://x/a.pls"), target));
+    EXPECT_TRUE(fetch(target));
 
     EXPECT_EQ(readFile(target), "new");
     EXPECT_EQ(entries(), QStringList{QStringLiteral("playlist.txt")});
@@ -80,7 +86,7 @@ TEST_F(PlaylistFetchTest, DownloadsNotIntoTheTarget) {
     downloader.body = "new";
     downloader.whileDownloading = [this] { EXPECT_EQ(readFile(target), "old"); };
 
-    EXPECT_TRUE(fetchPlaylist(downloader, QStringLiteral("http://x/a.pls"), target));
+    EXPECT_TRUE(fetch(target));
 
     ASSERT_EQ(downloader.paths.size(), 1);
     EXPECT_NE(QFileInfo(downloader.paths.front()).canonicalFilePath(),
@@ -100,7 +106,7 @@ TEST_F(PlaylistFetchTest, NothingNamedExistsWhileTheDownloadRuns) {
     QStringList during;
     downloader.whileDownloading = [&] { during = entries(); };
 
-    EXPECT_TRUE(fetchPlaylist(downloader, QStringLiteral("http://x/a.pls"), target));
+    EXPECT_TRUE(fetch(target));
 
     EXPECT_EQ(during, QStringList{QStringLiteral("playlist.txt")});
     EXPECT_EQ(readFile(target), "new");
@@ -118,7 +124,7 @@ TEST_F(PlaylistFetchTest, ScratchFilesOfAKilledFetchAreRemovedAndNothingElse) {
     }
     downloader.succeed = false;
 
-    EXPECT_FALSE(fetchPlaylist(downloader, QStringLiteral("http://x/a.pls"), target));
+    EXPECT_FALSE(fetch(target));
 
     QStringList expected = kept;
     expected.sort();
@@ -130,7 +136,7 @@ TEST_F(PlaylistFetchTest, FailureKeepsTheOldFileAndLeavesNoScratch) {
     downloader.body = "partial";
     downloader.succeed = false;
 
-    EXPECT_FALSE(fetchPlaylist(downloader, QStringLiteral("http://x/a.pls"), target));
+    EXPECT_FALSE(fetch(target));
 
     EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(entries(), QStringList{QStringLiteral("playlist.txt")});
@@ -139,14 +145,13 @@ TEST_F(PlaylistFetchTest, FailureKeepsTheOldFileAndLeavesNoScratch) {
 TEST_F(PlaylistFetchTest, FailureWithoutAnOldFileCreatesNone) {
     downloader.succeed = false;
 
-    EXPECT_FALSE(fetchPlaylist(downloader, QStringLiteral("http://x/a.pls"), target));
+    EXPECT_FALSE(fetch(target));
 
     EXPECT_TRUE(entries().isEmpty());
 }
 
 TEST_F(PlaylistFetchTest, UnwritableDirectoryFailsWithoutDownloading) {
-    EXPECT_FALSE(fetchPlaylist(downloader, QStringLiteral("http://x/a.pls"),
-                               QStringLiteral("no-such-dir/playlist.txt")));
+    EXPECT_FALSE(fetch(QStringLiteral("no-such-dir/playlist.txt")));
     EXPECT_TRUE(downloader.urls.isEmpty());
 }
 

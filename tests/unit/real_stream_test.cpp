@@ -3,6 +3,7 @@
 #include "playback/GstPlayer.h"
 #include "support/E2eHarness.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestAudio.h"
 #include "support/ToneStation.h"
 #include "support/WindowFixture.h"
 
@@ -18,7 +19,7 @@ namespace {
 // and the termios link to a pseudo-terminal.
 TEST(RealStreamTest, PlaylistPlaysAndTheTitlesReachTheDisplay) {
     QString error;
-    std::unique_ptr<MediaPlayer> player = createGstPlayer(&error);
+    std::unique_ptr<MediaPlayer> player = createGstPlayer(testAudioSink(), &error);
     ASSERT_TRUE(player) << error.toStdString();
 
     QTemporaryDir media;

@@ -1,7 +1,7 @@
-#include "display/CRegistry.h"
-#include "display/ConfigurationManager.h"
-#include "display/RegFileFormat.h"
-#include "display/RegFileHive.h"
+#include "config/CRegistry.h"
+#include "config/ConfigurationManager.h"
+#include "config/RegFileFormat.h"
+#include "config/RegFileHive.h"
 #include "fakes/FakeRegistryHive.h"
 
 #include <gtest/gtest.h>
@@ -251,13 +251,12 @@ TEST_F(StoreFile, FileThatIsNotARegularFileIsNeitherReadNorReplaced) {
 }
 
 TEST_F(StoreFile, DefaultLocationFollowsTheConfigHome) {
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
-    EXPECT_EQ(RegFileHive().filePath(), path());
-    qputenv("XDG_CONFIG_HOME", "relative/dir");
-    EXPECT_EQ(RegFileHive::defaultPath(),
-              QDir::homePath() + QStringLiteral("/.config/orvanta/registry.reg"));
-    qputenv("XDG_CONFIG_HOME", saved);
+    const QString home = QStringLiteral("/home/someone");
+    EXPECT_EQ(RegFileHive::defaultPath(dir.path(), home), path());
+    EXPECT_EQ(RegFileHive::defaultPath(QStringLiteral("relative/dir"), home),
+              home + QStringLiteral("/.config/orvanta/registry.reg"));
+    EXPECT_EQ(RegFileHive::defaultPath({}, home),
+              home + QStringLiteral("/.config/orvanta/registry.reg"));
 }
 
 TEST_F(StoreFile, TwoProcessesWritingLoseNothing) {

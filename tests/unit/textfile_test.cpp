@@ -1,11 +1,7 @@
 #include "stations/TextFile.h"
 #include "support/CaseName.h"
-#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -103,33 +99,6 @@ TEST(TextLinesRoundTrip, Latin1FileStaysByteExact) {
 
 TEST(FileAccess, MissingFileReadsAsNothing) {
     EXPECT_FALSE(readWholeFile(QStringLiteral("no-such-file")).has_value());
-}
-
-TEST(FileAccess, SaveReplacesTheFileAndLeavesNoTemporary) {
-    QDir().mkdir(QStringLiteral("replace"));
-    const QString path = QStringLiteral("replace/file.txt");
-    ASSERT_TRUE(saveFileAtomically(path, QByteArray("old contents that are longer\r\n")));
-    ASSERT_TRUE(saveFileAtomically(path, QByteArray("new\r\n")));
-    EXPECT_EQ(readWholeFile(path), QByteArray("new\r\n"));
-    EXPECT_EQ(QDir(QStringLiteral("replace")).entryList(QDir::Files),
-              QStringList{QStringLiteral("file.txt")});
-    ASSERT_TRUE(saveFileAtomically(path, QByteArray()));
-    EXPECT_EQ(QFileInfo(path).size(), 0);
-}
-
-TEST(FileAccess, FailedSaveLeavesTheOldFileWhole) {
-    QDir().mkdir(QStringLiteral("full"));
-    const QString path = QStringLiteral("full/file.txt");
-    ASSERT_TRUE(saveFileAtomically(path, QByteArray("kept\r\n")));
-    {
-        FileSizeLimit limit(64);
-        const SaveResult saved = saveFileAtomically(path, QByteArray(4096, 'x'));
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(saved.error, QStringLiteral("File too large"));
-    }
-    EXPECT_EQ(readWholeFile(path), QByteArray("kept\r\n"));
-    EXPECT_EQ(QDir(QStringLiteral("full")).entryList(QDir::Files),
-              QStringList{QStringLiteral("file.txt")});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "display/RegistryHive.h"
+#include "config/RegistryHive.h"
 
 QByteArray registryStringData(const QString& text) {
     QByteArray data;

@@ -1,30 +1,28 @@
 #pragma once
 
-#include "display/RegFileFormat.h"
-#include "display/RegistryHive.h"
+#include "config/RegFileFormat.h"
+#include "config/RegistryHive.h"
 
 #include <QString>
 
 #include <functional>
 
 // The current user's hive as one text file in the registry export format,
-// normally $XDG_CONFIG_HOME/orvanta/registry.reg, readable and editable by
-// hand. Every call reads the file anew. A change is made under an advisory
-// lock on the file's directory, on a fresh read, and lands by writing a
-// temporary file (mode 0600), syncing it and renaming it into place, so two
-// processes never lose each other's writes and a crash never leaves half a
-// file. A file that cannot be parsed reads as empty; before the first change
-// replaces it, it is renamed aside to registry.reg.corrupt (or -2, -3...).
-// A file that exists but cannot be read is neither read nor replaced.
-// Used from one thread.
+// normally defaultPath(), readable and editable by hand. Every call reads the
+// file anew. A change is made under an advisory lock on the file's directory,
+// on a fresh read, and lands as one AtomicFile of mode 0600, so two processes
+// never lose each other's writes and a crash never leaves half a file. A file
+// that cannot be parsed reads as empty; before the first change replaces it,
+// it is renamed aside to registry.reg.corrupt (or -2, -3...). A file that
+// exists but cannot be read is neither read nor replaced. Used from one
+// thread.
 class RegFileHive final : public RegistryHive {
 public:
-    RegFileHive();
     explicit RegFileHive(QString filePath);
 
-    // $XDG_CONFIG_HOME/orvanta/registry.reg, with ~/.config when the variable
-    // is unset or not an absolute path.
-    static QString defaultPath();
+    // <configHome>/orvanta/registry.reg, with <home>/.config when configHome
+    // ($XDG_CONFIG_HOME) is empty or not an absolute path.
+    static QString defaultPath(const QString& configHome, const QString& home);
     const QString& filePath() const { return m_path; }
 
     bool createKey(const QString& path) override;

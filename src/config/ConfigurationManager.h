@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/CRegistry.h"
+#include "config/CRegistry.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "display/CRegistry.h"
+#include "config/CRegistry.h"
 
-#include "display/RegistryHive.h"
+#include "config/RegistryHive.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "display/ConfigurationManager.h"
+#include "config/ConfigurationManager.h"
 
 namespace {
 

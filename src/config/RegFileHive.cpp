@@ -1,5 +1,6 @@
-#include "display/RegFileHive.h"
+#include "config/RegFileHive.h"
 
+#include "common/AtomicFile.h"
 #include "common/UniqueFd.h"
 
 #include <QDir>
@@ -38,21 +39,6 @@ bool lockWithin(int fd, std::chrono::milliseconds wait) {
     return true;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 }  // namespace
 
 QString currentUserKeyName(const QString& path) {
@@ -60,14 +46,12 @@ QString currentUserKeyName(const QString& path) {
     return path.isEmpty() ? root : root + QLatin1Char('\\') + path;
 }
 
-RegFileHive::RegFileHive() : m_path(defaultPath()) {}
-
 RegFileHive::RegFileHive(QString filePath) : m_path(std::move(filePath)) {}
 
-QString RegFileHive::defaultPath() {
-    QString base = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+QString RegFileHive::defaultPath(const QString& configHome, const QString& home) {
+    QString base = configHome;
     if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
-        base = QDir::homePath() + QStringLiteral("/.config");
+        base = home + QStringLiteral("/.config");
     }
     return base + QStringLiteral("/orvanta/registry.reg");
 }
@@ -158,19 +142,8 @@ bool RegFileHive::setAside() const {
 }
 
 bool RegFileHive::store(const RegDocument& document) const {
-    QByteArray temporary = QFile::encodeName(m_path + QStringLiteral(".XXXXXX"));
-    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid()) {
-        return false;
-    }
-    bool written = ::fchmod(fd.get(), S_IRUSR | S_IWUSR) == 0 &&
-                   writeAll(fd.get(), formatRegFile(document)) && ::fsync(fd.get()) == 0;
-    written = ::close(fd.release()) == 0 && written;
-    if (!written || ::rename(temporary.constData(), QFile::encodeName(m_path).constData()) != 0) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    return true;
+    AtomicFile file(m_path, S_IRUSR | S_IWUSR);
+    return file.open() && file.write(formatRegFile(document)) && file.commit();
 }
 
 bool RegFileHive::createKey(const QString& path) {

@@ -1,4 +1,4 @@
-#include "display/RegFileFormat.h"
+#include "config/RegFileFormat.h"
 
 #include "common/TextLines.h"
 
