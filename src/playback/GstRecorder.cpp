@@ -226,8 +226,7 @@ private:
         }
         // A parser's offsets count the bytes it was given.
         if (GST_BUFFER_OFFSET_IS_VALID(buffer)) {
-            const guint64 end =
-                GST_BUFFER_OFFSET(buffer) + gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info));
+            const guint64 end = GST_BUFFER_OFFSET(buffer) + gst_buffer_get_size(buffer);
             writer->m_parsedEnd = std::max<guint64>(writer->m_parsedEnd, end);
         }
         if (GST_BUFFER_PTS_IS_VALID(buffer) &&

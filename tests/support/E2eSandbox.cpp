@@ -2,6 +2,7 @@
 
 #include "app/SharedSlots.h"
 #include "support/DesktopSession.h"
+#include "support/TestAudio.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Resources.h"
 
@@ -100,7 +101,7 @@ QProcessEnvironment E2eSandbox::environment() const {
     }
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
-    environment.insert(QStringLiteral("ORVANTA_AUDIO_SINK"), QStringLiteral("fakesink sync=true"));
+    environment.insert(QStringLiteral("ORVANTA_AUDIO_SINK"), QString::fromLatin1(testAudioSink()));
     for (const auto& [name, value] : m_variables) {
         environment.insert(name, value);
     }
