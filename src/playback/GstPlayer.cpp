@@ -20,6 +20,9 @@ namespace {
 // playbin's flags type is private to the plugin; these are its documented bits.
 constexpr guint kPlayFlagVideo = 1u << 0;
 constexpr guint kPlayFlagText = 1u << 2;
+// Longer than the gap between two buffers at the sink, shorter than the
+// display's hold before it shows a stop.
+constexpr std::chrono::milliseconds kSinkDryLimit{500};
 
 QString tr(const char* text) {
     return QCoreApplication::translate("GstPlayer", text);
@@ -188,6 +191,7 @@ void GstPlayer::play() {
     m_tags = {};
     m_phase = Phase::Connecting;
     m_buffering = false;
+    m_queueLow = false;
     m_flow.sourceWatched = false;
     m_flow.sourceEnded = false;
     // Preroll in PAUSED first; advance() moves on to PLAYING. Changing the
@@ -233,6 +237,7 @@ void GstPlayer::refresh() {
         m_phase = Phase::Stopped;
     }
     drainBus();
+    checkSinkDry();
     const std::uint64_t fromSource = m_flow.fromSource.load(std::memory_order_relaxed);
     const std::uint64_t toSink = m_flow.toSink.load(std::memory_order_relaxed);
     const bool moved = m_flow.sourceWatched && !m_flow.sourceEnded ? fromSource != m_sourceSeen
@@ -394,11 +399,37 @@ void GstPlayer::onBuffering(GstMessage* message) {
     }
     gint percent = 100;
     gst_message_parse_buffering(message, &percent);
+    if (percent < 100 && m_phase == Phase::Playing) {
+        if (!m_queueLow) {
+            m_queueLow = true;
+            m_sinkFedAt = std::chrono::steady_clock::now();
+        }
+        return;
+    }
+    m_queueLow = false;
     m_buffering = percent < 100;
     if (m_buffering) {
         m_phase = Phase::Buffering;
     }
     advance();
+}
+
+void GstPlayer::checkSinkDry() {
+    if (!m_queueLow || m_phase != Phase::Playing) {
+        m_queueLow = false;
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (m_flow.toSink.load(std::memory_order_relaxed) != m_sinkSeen) {
+        m_sinkFedAt = now;
+        return;
+    }
+    if (now - m_sinkFedAt >= kSinkDryLimit) {
+        m_queueLow = false;
+        m_buffering = true;
+        m_phase = Phase::Buffering;
+        advance();
+    }
 }
 
 void GstPlayer::advance() {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -25,6 +26,11 @@
 // not the sink, so that a server that stops sending is noticed at once and
 // not only when the queue behind it has drained. Pad probes count on the
 // streaming threads into Flow, the one thing shared between threads.
+//
+// Once playing, a network queue that runs low does not pause the pipeline
+// while the audio sink still receives buffers: the decoder's queue behind it
+// often holds seconds of audio it has just taken. Only when the sink has had
+// nothing for kSinkDryLimit does the pipeline pause to buffer again.
 //
 // A stream that fails or ends
 // leaves the pipeline in READY, holding no connection. The pipeline is built
@@ -68,6 +74,9 @@ private:
     void fail(const QString& reason);
     void onBuffering(GstMessage* message);
     void onTags(GstMessage* message);
+    // Pauses a playing pipeline to buffer once its network queue is low and
+    // its sink has run dry.
+    void checkSinkDry();
     // Takes a running pipeline to PLAYING, or to PAUSED while it buffers,
     // once no state change is under way.
     void advance();
@@ -99,6 +108,9 @@ private:
     std::uint64_t m_sourceSeen = 0;
     std::uint64_t m_sinkSeen = 0;
     bool m_dataFlowed = false;
+    // A buffer level under 100 % reported while playing, and when the sink last received a buffer.
+    bool m_queueLow = false;
+    std::chrono::steady_clock::time_point m_sinkFedAt;
 };
 
 // Builds the GStreamer player playing into audioSink, a pipeline description

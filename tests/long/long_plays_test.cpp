@@ -87,11 +87,8 @@ QSet<QString> segmentsServed(const QString& log) {
 
 // A chained Ogg stream starts a new logical stream at every title. Played
 // through a hundred of them, every title reaches the display in the order the
-// station sends them, and the display never shows a stop. Disabled: in about
-// one run of three the network buffer runs dry a second after the start (the
-// decoder's queue takes what it held), and refilling it outlasts the
-// display's hold, so a stop block is written.
-TEST(LongPlayTest, DISABLED_ChainedOggPlaysThroughAHundredTitleChanges) {
+// station sends them, and the display never shows a stop.
+TEST(LongPlayTest, ChainedOggPlaysThroughAHundredTitleChanges) {
     LocalStation station(LocalStation::Tracks::Short);
     ASSERT_EQ(station.error(), QString());
     E2eSandbox sandbox;

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -413,6 +414,32 @@ TEST_F(GstPlayerTest, StalledHttpStreamBuffersOnline) {
 
     EXPECT_EQ(seen.back(), wmppsBuffering);
     EXPECT_FALSE(contains(seen, wmppsPlaying));
+    EXPECT_TRUE(player().isOnline());
+}
+
+// A server sends a whole 4-second song at once, then only a byte now and
+// then. The network queue runs low long before the audio the decoder has
+// taken is played; the player keeps playing until the sink runs dry. Audio
+// cannot reach a synchronised sink faster than it plays, so a pause earlier
+// than 3 s after playing began was a pause with audio still queued.
+TEST_F(GstPlayerTest, ALowNetworkQueueDoesNotPauseWhileAudioIsQueued) {
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Response burst{200, contents("plain.ogg"), {}};
+    burst.withLength = false;
+    burst.endless = true;
+    burst.byteEveryMs = 500;
+    server.route("/stream.ogg", burst);
+
+    player().setUrl(server.url("/stream.ogg"));
+    player().play();
+    ASSERT_EQ(pollUntilState(player(), wmppsPlaying).back(), wmppsPlaying);
+    QElapsedTimer playing;
+    playing.start();
+    const std::vector<int> seen =
+        pollUntil(player(), [](int state) { return state != wmppsPlaying; });
+
+    EXPECT_EQ(seen.back(), wmppsBuffering);
+    EXPECT_GE(playing.elapsed(), 3000);
     EXPECT_TRUE(player().isOnline());
 }
 
