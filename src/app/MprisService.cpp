@@ -28,7 +28,7 @@ bool supportedScheme(const QString& address) {
 const QString MprisService::kServiceName = QStringLiteral("org.mpris.MediaPlayer2.orvanta");
 const QString MprisService::kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
-MprisService::MprisService(MediaControl& control, QDBusConnection bus, QString desktopEntry,
+MprisService::MprisService(MediaControl control, QDBusConnection bus, QString desktopEntry,
                            QObject* parent)
     : QObject(parent),
       m_control(control),
@@ -38,12 +38,12 @@ MprisService::MprisService(MediaControl& control, QDBusConnection bus, QString d
     new MprisRootAdaptor(*this);
     new MprisPlayerAdaptor(*this);
 
-    const MediaState state = m_control.mediaState();
+    const MediaState state = m_control.state.mediaState();
     trackStation(state);
     m_sentStatus = playbackStatus();
     m_sentMetadata = metadata();
     m_sentVolume = volume();
-    m_control.setStateListener([this] { refresh(); });
+    m_control.state.setStateListener([this] { refresh(); });
 
     if (!m_bus.isConnected()) {
         return;
@@ -59,7 +59,7 @@ MprisService::MprisService(MediaControl& control, QDBusConnection bus, QString d
 }
 
 MprisService::~MprisService() {
-    m_control.setStateListener({});
+    m_control.state.setStateListener({});
     if (m_registered) {
         m_bus.unregisterService(kServiceName);
         m_bus.unregisterObject(kObjectPath);
@@ -67,12 +67,12 @@ MprisService::~MprisService() {
 }
 
 QString MprisService::playbackStatus() const {
-    return m_control.mediaState().wantedPlaying ? QStringLiteral("Playing")
-                                                : QStringLiteral("Stopped");
+    return m_control.state.mediaState().wantedPlaying ? QStringLiteral("Playing")
+                                                      : QStringLiteral("Stopped");
 }
 
 QVariantMap MprisService::metadata() const {
-    const MediaState state = m_control.mediaState();
+    const MediaState state = m_control.state.mediaState();
     QVariantMap map;
     if (m_track == 0) {
         map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(kNoTrack)));
@@ -96,7 +96,7 @@ QVariantMap MprisService::metadata() const {
 }
 
 double MprisService::volume() const {
-    return std::clamp(m_control.mediaState().volume, 0.0, 1.0);
+    return std::clamp(m_control.state.mediaState().volume, 0.0, 1.0);
 }
 
 void MprisService::later(std::function<void()> fn) {
@@ -115,7 +115,7 @@ void MprisService::trackStation(const MediaState& state) {
 }
 
 void MprisService::refresh() {
-    trackStation(m_control.mediaState());
+    trackStation(m_control.state.mediaState());
     QVariantMap changed;
     if (const QString status = playbackStatus(); status != m_sentStatus) {
         m_sentStatus = status;
@@ -167,11 +167,11 @@ QStringList MprisRootAdaptor::supportedMimeTypes() const {
 }
 
 void MprisRootAdaptor::Raise() {
-    m_service.later([this] { m_service.control().raise(); });
+    m_service.later([this] { m_service.application().raise(); });
 }
 
 void MprisRootAdaptor::Quit() {
-    m_service.later([this] { m_service.control().quit(); });
+    m_service.later([this] { m_service.application().quit(); });
 }
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService& service)
@@ -194,43 +194,43 @@ void MprisPlayerAdaptor::setVolume(double volume) {
     if (std::isnan(volume)) {
         return;
     }
-    m_service.control().setVolume(std::clamp(volume, 0.0, 1.0));
+    m_service.commands().setVolume(std::clamp(volume, 0.0, 1.0));
 }
 
 void MprisPlayerAdaptor::Next() {
-    m_service.later([this] { m_service.control().next(); });
+    m_service.later([this] { m_service.commands().next(); });
 }
 
 void MprisPlayerAdaptor::Previous() {
-    m_service.later([this] { m_service.control().previous(); });
+    m_service.later([this] { m_service.commands().previous(); });
 }
 
 void MprisPlayerAdaptor::Pause() {
     m_service.later([this] {
-        if (m_service.control().mediaState().wantedPlaying) {
-            m_service.control().stop();
+        if (m_service.state().wantedPlaying) {
+            m_service.commands().stop();
         }
     });
 }
 
 void MprisPlayerAdaptor::PlayPause() {
     m_service.later([this] {
-        if (m_service.control().mediaState().wantedPlaying) {
-            m_service.control().stop();
+        if (m_service.state().wantedPlaying) {
+            m_service.commands().stop();
         } else {
-            m_service.control().playSelected();
+            m_service.commands().playSelected();
         }
     });
 }
 
 void MprisPlayerAdaptor::Stop() {
-    m_service.later([this] { m_service.control().stop(); });
+    m_service.later([this] { m_service.commands().stop(); });
 }
 
 void MprisPlayerAdaptor::Play() {
     m_service.later([this] {
-        if (!m_service.control().mediaState().wantedPlaying) {
-            m_service.control().playSelected();
+        if (!m_service.state().wantedPlaying) {
+            m_service.commands().playSelected();
         }
     });
 }
@@ -243,5 +243,5 @@ void MprisPlayerAdaptor::OpenUri(const QString& Uri) {
     if (!supportedScheme(Uri)) {
         return;
     }
-    m_service.later([this, Uri] { m_service.control().openUri(Uri); });
+    m_service.later([this, Uri] { m_service.commands().openUri(Uri); });
 }

@@ -25,7 +25,7 @@ public:
     static const QString kObjectPath;
 
     // desktopEntry: the desktop file's name without ".desktop".
-    MprisService(MediaControl& control, QDBusConnection bus, QString desktopEntry,
+    MprisService(MediaControl control, QDBusConnection bus, QString desktopEntry,
                  QObject* parent = nullptr);
     ~MprisService() override;
     MprisService(const MprisService&) = delete;
@@ -35,7 +35,9 @@ public:
     bool isRegistered() const { return m_registered; }
 
     const QString& desktopEntry() const { return m_desktopEntry; }
-    MediaControl& control() { return m_control; }
+    MediaState state() const { return m_control.state.mediaState(); }
+    MediaCommands& commands() { return m_control.commands; }
+    ApplicationCommands& application() { return m_control.application; }
 
     // The values of the changing properties, as sent on the bus.
     QString playbackStatus() const;
@@ -51,7 +53,7 @@ private:
     void trackStation(const MediaState& state);
     void emitChanged(const QString& interface, const QVariantMap& changed);
 
-    MediaControl& m_control;
+    MediaControl m_control;
     QDBusConnection m_bus;
     QString m_desktopEntry;
     bool m_registered = false;

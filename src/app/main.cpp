@@ -9,7 +9,7 @@
 #include "app/MprisService.h"
 #include "app/NetworkManagerStatus.h"
 #include "app/RemoteCommandInbox.h"
-#include "app/WindowMediaControl.h"
+#include "app/SessionMediaControl.h"
 #include "common/DataFiles.h"
 #include "common/MonotonicClock.h"
 #include "common/TimeSource.h"
@@ -123,8 +123,8 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
                              .arg(playerError),
                          QStringLiteral("Orvanta"), MB_OK | MB_ICONEXCLAMATION);
     }
-    WindowMediaControl mediaControl(dlg, player);
-    MprisService mpris(mediaControl, QDBusConnection::sessionBus(), applicationId());
+    SessionMediaControl mediaControl(dlg.session(), dlg.tuner(), dlg.poller(), dlg.clockRadio());
+    MprisService mpris(mediaControl.control(), QDBusConnection::sessionBus(), applicationId());
     dlg.OnInitDialog();
     if (dlg.isRunning()) {
         QApplication::exec();

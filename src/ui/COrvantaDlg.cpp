@@ -87,14 +87,6 @@ const std::vector<COrvantaDlg::MessageEntry>& COrvantaDlg::messageMap() {
     return table;
 }
 
-void COrvantaDlg::guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const PlayerError& error) {
-        std::fprintf(stderr, "orvanta: player: %s\n", error.what());
-    }
-}
-
 COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     : QDialog(pParent),
       m_platform(platform),
@@ -146,17 +138,18 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
              {Qt::CTRL | Qt::Key_E, &COrvantaDlg::exportStations}}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         connect(shortcut, &QShortcut::activated, this,
-                [this, op = operation] { whenIdle([this, op] { (this->*op)(); }); });
+                [this, op = operation] { submitWork([this, op] { (this->*op)(); }); });
     }
     connect(this, &COrvantaDlg::stateChanged, this, &COrvantaDlg::markPlayingStation);
+    connect(this, &COrvantaDlg::stateChanged, &m_session, &Session::stateChanged);
     createHistory();
     createRecording();
     connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {
-        m_tuner.gate().runWhenIdle([this, event] { OnPowerBroadcast(event); });
+        m_session.submit(Operation::workEvenAfterEnd([this, event] { OnPowerBroadcast(event); }));
     });
     m_tuner.networkChanged(platform.network.networkUp());
     connect(&platform.network, &NetworkStatus::networkChanged, this,
-            [this](bool up) { whenIdle([this, up] { m_tuner.networkChanged(up); }); });
+            [this](bool up) { submitWork([this, up] { m_tuner.networkChanged(up); }); });
 }
 
 COrvantaDlg::~COrvantaDlg() {
@@ -203,7 +196,7 @@ bool COrvantaDlg::OnInitDialog() {
         offerDirectoryOnFirstStart(stationsFileExisted);
     }
     guarded([this] { m_clockRadio.start(); });
-    if (m_running) {
+    if (m_session.running()) {
         m_timer.start();
     }
     return true;
@@ -212,61 +205,25 @@ bool COrvantaDlg::OnInitDialog() {
 bool COrvantaDlg::dispatch(Notification code, int id) {
     const int station = id - res::ID_TRAYSTATION_FIRST;
     if (code == Notification::Command && station >= 0 && station < res::kTrayStationCount) {
-        whenIdle([this, station] { playStationAt(station); });
+        submitWork([this, station] { playStationAt(station); });
         return true;
     }
     for (const MessageEntry& entry : messageMap()) {
         if (entry.code == code && entry.id == id) {
             const Handler handler = entry.handler;
             if (id == res::IDC_STOP || id == res::ID_STOP) {
-                requestStop();
+                m_session.submit(Operation::stop());
             } else if (id == res::IDC_PLAY) {
-                requestAddress(m_editAddress->text());
+                m_session.submit(Operation::playAddress(m_editAddress->text()));
             } else if (startsPlaying(id)) {
-                requestPlay([this, handler] { (this->*handler)(); });
+                m_session.submit(Operation::play([this, handler] { (this->*handler)(); }));
             } else {
-                whenIdle([this, handler] { (this->*handler)(); });
+                submitWork([this, handler] { (this->*handler)(); });
             }
             return true;
         }
     }
     return false;
-}
-
-void COrvantaDlg::whenIdle(std::function<void()> operation) {
-    // What arrives while a download is awaited runs after it.
-    m_tuner.gate().runWhenIdle([this, operation = std::move(operation)] { guarded(operation); });
-}
-
-void COrvantaDlg::requestPlay(std::function<void()> operation) {
-    whenIdle([this, stops = m_stopCount, operation = std::move(operation)] {
-        if (stops == m_stopCount) {
-            operation();
-        }
-    });
-}
-
-void COrvantaDlg::requestAddress(const QString& address, const QString& name) {
-    if (address.isEmpty()) {
-        return;
-    }
-    if (m_waitingAddress) {
-        *m_waitingAddress = {address, name};
-        return;
-    }
-    m_waitingAddress = {address, name};
-    requestPlay([this] {
-        if (const auto next = std::exchange(m_waitingAddress, std::nullopt)) {
-            playAddress(next->first, next->second);
-        }
-    });
-}
-
-void COrvantaDlg::requestStop() {
-    ++m_stopCount;
-    m_waitingAddress.reset();
-    m_tuner.cancelDownload();
-    whenIdle([this] { stopPlaying(); });
 }
 
 void COrvantaDlg::postCommand(int id) {
@@ -280,7 +237,7 @@ void COrvantaDlg::postCommand(int id) {
 // out a second timer takes over: it only queues a tick, at most one at a
 // time, which nested event loops of any depth pick up from the event queue.
 void COrvantaDlg::timerTick() {
-    if (!m_running || m_commandDepth != 0) {
+    if (!m_session.running() || m_commandDepth != 0) {
         return;
     }
     if (m_tuner.gate().busy()) {
@@ -291,7 +248,7 @@ void COrvantaDlg::timerTick() {
 }
 
 void COrvantaDlg::queueTick() {
-    if (!m_running) {
+    if (!m_session.running()) {
         return;
     }
     if (m_tuner.gate().busy()) {
@@ -307,7 +264,7 @@ void COrvantaDlg::queueTick() {
             // A tick that comes while a download is awaited waits for its end.
             m_tuner.gate().runWhenIdle([this] {
                 m_tickPending = false;
-                if (m_running) {
+                if (m_session.running()) {
                     OnTimer(0);
                 }
             });
@@ -344,7 +301,7 @@ void COrvantaDlg::takeCommand(CommandChannel channel) {
 void COrvantaDlg::takeStopWhileBusy() {
     if (m_platform.inbox.takeStop(CommandChannel::SharedSlot) ||
         m_platform.inbox.takeStop(CommandChannel::CommandFile)) {
-        requestStop();
+        m_session.submit(Operation::stop());
     }
 }
 
@@ -361,10 +318,7 @@ void COrvantaDlg::runCommand(OrvantaCommand command) {
     guarded([this, command] {
         switch (command) {
             case kCommandStop:
-                // Whatever waits to play was asked for before this STOP.
-                ++m_stopCount;
-                m_waitingAddress.reset();
-                stopPlaying();
+                m_session.stopNow();
                 break;
             case kCommandPlay:
                 playSelectedStation();
@@ -394,19 +348,19 @@ void COrvantaDlg::OnSysCommand(unsigned nID) {
 void COrvantaDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.addAction(QStringLiteral("Find stations..."), this,
-                   [this] { whenIdle([this] { findStations(); }); });
+                   [this] { submitWork([this] { findStations(); }); });
     menu.addAction(QStringLiteral("Import stations..."), this,
-                   [this] { whenIdle([this] { importStations(); }); });
+                   [this] { submitWork([this] { importStations(); }); });
     menu.addAction(QStringLiteral("Export stations..."), this,
-                   [this] { whenIdle([this] { exportStations(); }); });
+                   [this] { submitWork([this] { exportStations(); }); });
     connect(menu.addAction(QStringLiteral("History...")), &QAction::triggered, this,
-            [this] { whenIdle([this] { showHistory(); }); });
+            [this] { submitWork([this] { showHistory(); }); });
     connect(addRecordAction(menu), &QAction::triggered, this,
-            [this] { whenIdle([this] { toggleRecording(); }); });
+            [this] { submitWork([this] { toggleRecording(); }); });
     connect(menu.addAction(QStringLiteral("Sleep timer...")), &QAction::triggered, this,
-            [this] { whenIdle([this] { OnSleepTimer(); }); });
+            [this] { submitWork([this] { OnSleepTimer(); }); });
     connect(menu.addAction(QStringLiteral("Alarm...")), &QAction::triggered, this,
-            [this] { whenIdle([this] { OnAlarm(); }); });
+            [this] { submitWork([this] { OnAlarm(); }); });
     const QString aboutText = res::string(res::IDS_ABOUTBOX);
     if (!aboutText.isEmpty()) {
         menu.addSeparator();
@@ -483,24 +437,16 @@ void COrvantaDlg::quit() {
 
 void COrvantaDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
-    m_tuner.gate().runWhenIdle([this] {
-        if (m_running) {
-            guarded([this] { OnClose(); });
-        }
-    });
+    submitWork([this] { OnClose(); });
 }
 
 // Escape: the dialog ends without the quit sequence.
 void COrvantaDlg::reject() {
-    m_tuner.gate().runWhenIdle([this] {
-        if (m_running) {
-            endDialog(IDCANCEL);
-        }
-    });
+    submitWork([this] { endDialog(IDCANCEL); });
 }
 
 void COrvantaDlg::endDialog(int result) {
-    m_running = false;
+    m_session.end();
     m_result = result;
     m_timer.stop();
     m_standInTimer.stop();

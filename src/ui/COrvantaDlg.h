@@ -7,6 +7,7 @@
 #include "playback/StatusPoller.h"
 #include "playback/Tuner.h"
 #include "session/ClockRadio.h"
+#include "session/Session.h"
 #include "stations/SongHistory.h"
 #include "stations/StationList.h"
 #include "tray/CSystemTray.h"
@@ -47,6 +48,7 @@ class QSlider;
 // The window is shown and the application's event loop runs it: it is never
 // run with exec(), because hiding it to the tray must not end the program.
 class COrvantaDlg : public QDialog,
+                    private SessionActions,
                     private StatusOutput,
                     private TunerEvents,
                     private ClockRadioEvents {
@@ -73,34 +75,23 @@ public:
     bool dispatch(Notification code, int id);
     // Posts a command id to the window; it is dispatched from the event queue.
     void postCommand(int id);
-    // Runs an operation that comes from outside the window's own controls:
-    // at once, or after a download the window is waiting for; a failing
-    // player call ends the operation, not the program.
-    void whenIdle(std::function<void()> operation);
-    // Requests to play, from any way in. They run as whenIdle() does, but a
-    // STOP that comes first drops them, and a request for an address
-    // replaces one that still waits (taking its place) instead of queueing
-    // behind it.
-    void requestPlay(std::function<void()> operation);
-    void requestAddress(const QString& address, const QString& name = QString());
-    // STOP, from any way in: drops the play requests that wait, cancels a
-    // playlist download in flight, and stops as soon as that has returned.
-    void requestStop();
+    // The one way in: every button, menu item, key, remote word, desktop
+    // control, power event, close and Escape submits its operation here.
+    Session& session() { return m_session; }
 
-    // The named operations: the buttons, the tray menu, the remote words and
-    // desktop controls all come here.
-    void playSelectedStation();
-    void nextStation();
-    void previousStation();
-    void stopPlaying();
+    // The named operations, as the session carries them out.
+    void playSelectedStation() override;
+    void nextStation() override;
+    void previousStation() override;
+    void stopPlaying() override;
     // name: what the station is shown as; empty takes the list's name for
     // the address, else "User's station".
-    void playAddress(const QString& address, const QString& name = QString());
-    void showWindow();
+    void playAddress(const QString& address, const QString& name = QString()) override;
+    void showWindow() override;
     void showHistory();
     // Record on or off, for the station now playing.
     void toggleRecording();
-    void quit();
+    void quit() override;
     // Stations from the directory and from playlist files.
     void findStations();
     void importStations();
@@ -155,7 +146,7 @@ public:
     void loadSettingsFromFile();
 
     // True while the program should keep running (the quit sequence or Escape ends it).
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_session.running(); }
     // The end result: IDOK after the quit sequence, IDCANCEL after Escape, 0 while running.
     int result() const { return m_result; }
 
@@ -226,9 +217,10 @@ private:
     void offerDirectoryOnFirstStart(bool stationsFileExisted);
     void countClick(const DirectoryStation& station);
     void endDialog(int result);
-    // Runs fn, swallowing a failing player call: the action stops there and
-    // the program carries on.
-    void guarded(const std::function<void()>& fn);
+    static void guarded(const std::function<void()>& fn) { Session::guarded(fn); }
+    void submitWork(std::function<void()> work) {
+        m_session.submit(Operation::work(std::move(work)));
+    }
     void createTrayIcon();
     std::unique_ptr<QMenu> trayMenu(int id);
     // The row of the station playing or being retried, or -1.
@@ -277,6 +269,7 @@ private:
     bool m_startMinimized = false;
     StatusPoller m_poller;
     ClockRadio m_clockRadio;
+    Session m_session{*this, m_tuner};
     QSlider* m_sliderVolume = nullptr;
     QLabel* m_staticVolume = nullptr;
     // What the alarm's texts stand in front of while the tone sounds.
@@ -287,10 +280,6 @@ private:
     QTimer m_standInTimer;
     bool m_tickPending = false;
     int m_commandDepth = 0;
-    // Counts STOPs: a play request made before the latest one has lapsed.
-    unsigned m_stopCount = 0;
-    std::optional<std::pair<QString, QString>> m_waitingAddress;  // address, name
-    bool m_running = true;
     int m_result = 0;
     std::unique_ptr<FindStationsDlg> m_findDlg;
     SongHistory m_history{m_platform.files.path(kHistoryFileName)};

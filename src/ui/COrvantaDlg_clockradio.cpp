@@ -32,7 +32,7 @@ void COrvantaDlg::createVolumeControls() {
     const auto shortcut = [this](QKeySequence keys, std::function<void()> fn) {
         auto* item = new QShortcut(keys, this);
         item->setContext(Qt::WindowShortcut);
-        connect(item, &QShortcut::activated, this, [this, fn = std::move(fn)] { whenIdle(fn); });
+        connect(item, &QShortcut::activated, this, [this, fn = std::move(fn)] { submitWork(fn); });
     };
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { m_clockRadio.volume().step(1); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { m_clockRadio.volume().step(-1); });

@@ -35,11 +35,11 @@ void COrvantaDlg::findStations() {
         m_findDlg = std::make_unique<FindStationsDlg>(m_platform.directory, this);
         connect(m_findDlg.get(), &FindStationsDlg::playRequested, this,
                 [this](const DirectoryStation& station) {
-                    whenIdle([this, station] { playFoundStation(station); });
+                    submitWork([this, station] { playFoundStation(station); });
                 });
         connect(m_findDlg.get(), &FindStationsDlg::addRequested, this,
                 [this](const DirectoryStation& station) {
-                    whenIdle([this, station] { addFoundStation(station); });
+                    submitWork([this, station] { addFoundStation(station); });
                 });
     }
     m_findDlg->open();
@@ -53,7 +53,7 @@ void COrvantaDlg::offerDirectoryOnFirstStart(bool stationsFileExisted) {
     m_platform.preferences.setDirectoryOffered(true);
     // After the boxes of the start, with the window on the screen.
     QMetaObject::invokeMethod(
-        this, [this] { whenIdle([this] { findStations(); }); }, Qt::QueuedConnection);
+        this, [this] { submitWork([this] { findStations(); }); }, Qt::QueuedConnection);
 }
 
 void COrvantaDlg::countClick(const DirectoryStation& station) {
@@ -64,7 +64,7 @@ void COrvantaDlg::countClick(const DirectoryStation& station) {
 
 void COrvantaDlg::playFoundStation(const DirectoryStation& station) {
     countClick(station);
-    requestAddress(station.address, station.name);
+    m_session.submit(Operation::playAddress(station.address, station.name));
 }
 
 void COrvantaDlg::addFoundStation(const DirectoryStation& station) {

@@ -11,7 +11,7 @@
 
 void COrvantaDlg::createHistory() {
     auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
-    connect(key, &QShortcut::activated, this, [this] { whenIdle([this] { showHistory(); }); });
+    connect(key, &QShortcut::activated, this, [this] { submitWork([this] { showHistory(); }); });
 }
 
 void COrvantaDlg::showHistory() {

@@ -14,7 +14,8 @@
 
 void COrvantaDlg::createRecording() {
     auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
-    connect(key, &QShortcut::activated, this, [this] { whenIdle([this] { toggleRecording(); }); });
+    connect(key, &QShortcut::activated, this,
+            [this] { submitWork([this] { toggleRecording(); }); });
 }
 
 QAction* COrvantaDlg::addRecordAction(QMenu& menu) {

@@ -20,8 +20,8 @@ void COrvantaDlg::createTrayIcon() {
     m_trayIcon.setCommandSink([this](int id) { postCommand(id); });
     // A window hidden to an icon that is gone could never be brought back.
     connect(&m_trayIcon, &CSystemTray::iconLost, this, [this] {
-        m_tuner.gate().runWhenIdle([this] {
-            if (m_running && isHidden()) {
+        submitWork([this] {
+            if (isHidden()) {
                 showWindow();
             }
         });

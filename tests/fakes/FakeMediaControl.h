@@ -11,8 +11,10 @@
 // name ("openUri <address>" with its argument, "setVolume <value>"). Its state
 // changes only when a test sets it; play and stop do not change it unless
 // followOperations is on, when play sets wantedPlaying and stop clears it.
-class FakeMediaControl : public MediaControl {
+class FakeMediaControl : public MediaStateSource, public MediaCommands, public ApplicationCommands {
 public:
+    MediaControl control() { return {*this, *this, *this}; }
+
     MediaState mediaState() const override { return state; }
     void playSelected() override;
     void next() override { calls << QStringLiteral("next"); }

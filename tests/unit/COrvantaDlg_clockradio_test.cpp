@@ -1,4 +1,4 @@
-#include "app/WindowMediaControl.h"
+#include "app/SessionMediaControl.h"
 #include "support/CaseName.h"
 #include "support/WindowFixture.h"
 #include "ui/CAlarmDlg.h"
@@ -84,7 +84,8 @@ TEST_P(WindowVolumeShared, MediaControlsAndSliderShowOneValue) {
     WindowFixture f;
     f.preferences.setVolume(30);
     COrvantaDlg& window = f.init();
-    WindowMediaControl control(window, f.player);
+    SessionMediaControl control(window.session(), window.tuner(), window.poller(),
+                                window.clockRadio());
     int changes = 0;
     control.setStateListener([&] { ++changes; });
 
@@ -194,7 +195,8 @@ TEST(WindowAlarm, TheToneSaysAlarmEverywhere) {
     alarm.volume = 40;
     f.preferences.setAlarm(alarm);
     COrvantaDlg& window = f.init();
-    WindowMediaControl control(window, f.player);
+    SessionMediaControl control(window.session(), window.tuner(), window.poller(),
+                                window.clockRadio());
     f.player.state = wmppsReady;
     for (int second = 0; second < 120 + 20 && !f.tone.isSounding; ++second) {
         f.clock.time += 1;

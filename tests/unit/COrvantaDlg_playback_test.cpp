@@ -1,4 +1,4 @@
-#include "app/WindowMediaControl.h"
+#include "app/SessionMediaControl.h"
 #include "playback/CurlDownloader.h"
 #include "playback/NullMediaPlayer.h"
 #include "support/CaseName.h"
@@ -362,7 +362,7 @@ TEST_F(PlaybackWindowTest, WhatArrivesDuringADownloadRunsAfterIt) {
 // station name and the servers list as the cancelled request left them.
 struct StopWay {
     const char* name;
-    std::function<void(WindowFixture&, COrvantaDlg&, WindowMediaControl&)> stop;
+    std::function<void(WindowFixture&, COrvantaDlg&, SessionMediaControl&)> stop;
 };
 
 void PrintTo(const StopWay& way, std::ostream* os) {
@@ -383,7 +383,7 @@ TEST_P(StopDuringADownloadTest, CancelsItAndWhatWaitsAndStopsAtOnce) {
     COrvantaDlg& dlg = f.init();
     dlg.playAddress(kOldUrl);
     ASSERT_EQ(rows(serversList(dlg)), kOldServers);
-    WindowMediaControl control(dlg, f.player);
+    SessionMediaControl control(dlg.session(), dlg.tuner(), dlg.poller(), dlg.clockRadio());
     f.player.clearLog();
     f.downloader.requests.clear();
     f.modal.boxes.clear();
@@ -420,15 +420,17 @@ TEST_P(StopDuringADownloadTest, CancelsItAndWhatWaitsAndStopsAtOnce) {
 INSTANTIATE_TEST_SUITE_P(
     WaysIn, StopDuringADownloadTest,
     ::testing::Values(StopWay{"MediaControls", [](WindowFixture&, COrvantaDlg&,
-                                                  WindowMediaControl& c) { c.stop(); }},
-                      StopWay{"TrayMenu", [](WindowFixture&, COrvantaDlg& d,
-                                             WindowMediaControl&) { d.postCommand(res::ID_STOP); }},
+                                                  SessionMediaControl& c) { c.stop(); }},
+                      StopWay{"TrayMenu",
+                              [](WindowFixture&, COrvantaDlg& d, SessionMediaControl&) {
+                                  d.postCommand(res::ID_STOP);
+                              }},
                       StopWay{"SharedQueue",
-                              [](WindowFixture& f, COrvantaDlg&, WindowMediaControl&) {
+                              [](WindowFixture& f, COrvantaDlg&, SessionMediaControl&) {
                                   f.inbox.post(CommandChannel::SharedSlot, kCommandStop);
                               }},
                       StopWay{"CommandFile",
-                              [](WindowFixture& f, COrvantaDlg&, WindowMediaControl&) {
+                              [](WindowFixture& f, COrvantaDlg&, SessionMediaControl&) {
                                   f.inbox.post(CommandChannel::CommandFile, kCommandStop);
                               }}),
     CaseName());
@@ -439,7 +441,7 @@ TEST_F(PlaybackWindowTest, WaitingAddressRequestsCoalescePlayRequestsDoNot) {
     writeStationsFile({{QStringLiteral("Old"), kOldUrl}});
     dlg = &f.init();
     f.modal.boxes.clear();
-    WindowMediaControl control(*dlg, f.player);
+    SessionMediaControl control(dlg->session(), dlg->tuner(), dlg->poller(), dlg->clockRadio());
     std::atomic<bool> released = false;
     f.downloader.onDownload = [&](const QString& url) {
         const auto deadline = std::chrono::steady_clock::now() + 5s;

@@ -34,7 +34,7 @@ class MprisServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_bus.error().isEmpty()) << m_bus.error().toStdString();
-        m_service = std::make_unique<MprisService>(m_control, m_bus.bus(), kDesktopEntry);
+        m_service = std::make_unique<MprisService>(m_control.control(), m_bus.bus(), kDesktopEntry);
         ASSERT_TRUE(m_service->isRegistered());
     }
 
@@ -325,7 +325,7 @@ TEST(MprisServiceWithoutBusTest, ATakenNameLeavesTheServiceOffQuietly) {
     ASSERT_TRUE(other.registerService(MprisService::kServiceName));
 
     FakeMediaControl control;
-    MprisService service(control, bus.bus(), kDesktopEntry);
+    MprisService service(control.control(), bus.bus(), kDesktopEntry);
     EXPECT_FALSE(service.isRegistered());
     control.change(playing(QStringLiteral("Radio"), {}, {}, {}));
     EXPECT_EQ(bus.bus().interface()->serviceOwner(MprisService::kServiceName).value(),
@@ -340,7 +340,7 @@ TEST(MprisServiceWithoutBusTest, NoBusLeavesTheServiceOffQuietly) {
         QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("mpris-no-bus"));
     ASSERT_FALSE(none.isConnected());
     {
-        MprisService service(control, none, kDesktopEntry);
+        MprisService service(control.control(), none, kDesktopEntry);
         EXPECT_FALSE(service.isRegistered());
         control.change(playing(QStringLiteral("Radio"), {}, {}, {}));
     }

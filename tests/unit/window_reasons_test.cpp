@@ -1,4 +1,4 @@
-#include "app/WindowMediaControl.h"
+#include "app/SessionMediaControl.h"
 #include "support/CaseName.h"
 #include "support/StationHelpers.h"
 #include "support/WindowFixture.h"
@@ -77,7 +77,8 @@ TEST_P(WindowReasonsTest, TheReasonReachesTheWindowAndTheMediaControls) {
         c.arrange(f);
     }
     COrvantaDlg& window = f.init();
-    WindowMediaControl control(window, f.player);
+    SessionMediaControl control(window.session(), window.tuner(), window.poller(),
+                                window.clockRadio());
     f.modal.boxes.clear();
     stationsList(window).SetCurSel(0);
     window.playSelectedStation();

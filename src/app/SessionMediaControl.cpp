@@ -1,0 +1,100 @@
+#include "app/SessionMediaControl.h"
+
+#include "playback/StatusPoller.h"
+#include "playback/Tuner.h"
+#include "session/ClockRadio.h"
+#include "session/Session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+SessionMediaControl::SessionMediaControl(Session& session, const Tuner& tuner,
+                                         const StatusPoller& poller, ClockRadio& clockRadio)
+    : m_session(session), m_tuner(tuner), m_poller(poller), m_clockRadio(clockRadio) {
+    m_connection =
+        QObject::connect(&session, &Session::stateChanged, &session, [this] { changed(); });
+    m_volumeConnection = QObject::connect(&clockRadio.volume(), &VolumeControl::changed, &session,
+                                          [this] { changed(); });
+}
+
+SessionMediaControl::~SessionMediaControl() {
+    QObject::disconnect(m_connection);
+    QObject::disconnect(m_volumeConnection);
+}
+
+MediaState SessionMediaControl::mediaState() const {
+    MediaState state;
+    const Tuner& tuner = m_tuner;
+    state.wantedPlaying = tuner.active();
+    state.volume = m_clockRadio.volume().output() / 100.0;
+    state.stationName = tuner.stationName();
+    state.url = tuner.currentServer();
+    if (m_clockRadio.toneSounding()) {
+        // The tone is what plays, for all the controls can tell.
+        state.wantedPlaying = true;
+        state.title = QStringLiteral("Alarm");
+        if (state.stationName.isEmpty()) {
+            state.stationName = state.title;
+        }
+        return state;
+    }
+    // A request that failed leaves no track behind, and Play starts the
+    // selected station again.
+    if (!state.wantedPlaying &&
+        (tuner.wanted() || tuner.status().kind == TunerStatus::Kind::GaveUp)) {
+        MediaState stopped;
+        stopped.volume = state.volume;
+        return stopped;
+    }
+    state.artist = m_poller.lastArtist();
+    state.title = m_poller.lastTitle();
+    return state;
+}
+
+void SessionMediaControl::playSelected() {
+    m_session.submit(Operation::playSelected());
+}
+
+void SessionMediaControl::next() {
+    m_session.submit(Operation::next());
+}
+
+void SessionMediaControl::previous() {
+    m_session.submit(Operation::previous());
+}
+
+void SessionMediaControl::stop() {
+    m_session.submit(Operation::stop());
+}
+
+void SessionMediaControl::raise() {
+    m_session.submit(Operation::show());
+}
+
+void SessionMediaControl::quit() {
+    m_session.submit(Operation::quit());
+}
+
+void SessionMediaControl::openUri(const QString& address) {
+    m_session.submit(Operation::playAddress(address));
+}
+
+void SessionMediaControl::setVolume(double volume) {
+    if (std::isnan(volume)) {
+        return;
+    }
+    const int percent = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100));
+    m_session.submit(
+        Operation::work([this, percent] { m_clockRadio.volume().setVolume(percent); }));
+}
+
+void SessionMediaControl::setStateListener(std::function<void()> listener) {
+    m_listener = std::move(listener);
+}
+
+void SessionMediaControl::changed() const {
+    if (m_listener) {
+        m_listener();
+    }
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class Tuner;
+
+// The named operations of the running radio, as whoever holds its objects
+// carries them out. Each may throw PlayerError; the session catches it.
+class SessionActions {
+public:
+    virtual ~SessionActions() = default;
+
+    virtual void playSelectedStation() = 0;
+    virtual void nextStation() = 0;
+    virtual void previousStation() = 0;
+    virtual void stopPlaying() = 0;
+    // name: what the station is shown as; empty lets the station list name it.
+    virtual void playAddress(const QString& address, const QString& name) = 0;
+    virtual void showWindow() = 0;
+    virtual void quit() = 0;
+};
+
+// What a way in asks the session for: one of the named operations, or other
+// work of the window's own (an editor, a dialog, a power event) that keeps to
+// the same order.
+class Operation {
+public:
+    enum class Kind { PlaySelected, Next, Previous, Stop, PlayAddress, Show, Quit, Play, Work };
+
+    static Operation playSelected() { return Operation(Kind::PlaySelected); }
+    static Operation next() { return Operation(Kind::Next); }
+    static Operation previous() { return Operation(Kind::Previous); }
+    static Operation stop() { return Operation(Kind::Stop); }
+    static Operation playAddress(QString address, QString name = QString());
+    static Operation show() { return Operation(Kind::Show); }
+    static Operation quit() { return Operation(Kind::Quit); }
+    // A request to play made some other way (a server row, say): like PLAY,
+    // a STOP that comes after it drops it.
+    static Operation play(std::function<void()> work);
+    static Operation work(std::function<void()> work);
+    // Work that runs even once the session has ended: the acknowledgement
+    // of a suspend must reach the system while the program winds down.
+    static Operation workEvenAfterEnd(std::function<void()> work);
+
+    Kind kind() const { return m_kind; }
+
+private:
+    friend class Session;
+    explicit Operation(Kind kind) : m_kind(kind) {}
+
+    Kind m_kind;
+    QString m_address;
+    QString m_name;
+    std::function<void()> m_work;
+    bool m_evenAfterEnd = false;
+};
+
+// The one way into the running radio. The buttons and the message table,
+// the tray menu, the keys, remote commands, the media controls, power and
+// network events, close and Escape all submit() their operation here, and
+// only here are the rules of order applied:
+//
+//   - While a playlist download is awaited, an operation waits behind it and
+//     runs after it in order of arrival; otherwise it runs at once.
+//   - STOP cancels the download in flight and every play request still
+//     waiting; it is carried out as soon as the download has returned.
+//   - A request for an address replaces one that still waits, keeping its
+//     place; PLAY, NEXT and PREV never coalesce.
+//   - Once the session has ended, nothing runs.
+//   - A failing player call ends the operation, not the program; its
+//     reason goes to standard error.
+//
+// Lives on the user-interface thread.
+class Session : public QObject {
+    Q_OBJECT
+public:
+    Session(SessionActions& actions, Tuner& tuner, QObject* parent = nullptr);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void submit(Operation operation);
+    // A STOP from a remote command, which runs inside its tick and so never
+    // behind a download: whatever waits to play was asked for before it.
+    void stopNow();
+
+    // The quit sequence or Escape has ended the program.
+    void end() { m_running = false; }
+    bool running() const { return m_running; }
+
+    // Runs fn, swallowing a failing player call: the action stops there and
+    // the program carries on.
+    static void guarded(const std::function<void()>& fn);
+
+Q_SIGNALS:
+    // What plays, or what is wanted to play, may have changed.
+    void stateChanged();
+
+private:
+    void whenIdle(std::function<void()> work, bool evenAfterEnd = false);
+    void requestPlay(std::function<void()> play);
+    void requestAddress(QString address, QString name);
+    void dropWaitingRequests();
+
+    SessionActions& m_actions;
+    Tuner& m_tuner;
+    bool m_running = true;
+    // Counts STOPs: a play request made before the latest one has lapsed.
+    unsigned m_stopCount = 0;
+    std::optional<std::pair<QString, QString>> m_waitingAddress;  // address, name
+};

@@ -1,0 +1,149 @@
+#include "session/Session.h"
+
+#include "fakes/FakeDownloader.h"
+#include "fakes/FakeMediaPlayer.h"
+#include "fakes/FakeMonotonicClock.h"
+#include "playback/MediaPlayer.h"
+#include "playback/Tuner.h"
+#include "support/CaseName.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace {
+
+struct NoTunerEvents : TunerEvents {
+    void serversChanged() override {}
+    void playlistFailed(const QString&) override {}
+};
+
+struct RecordingActions : SessionActions {
+    void playSelectedStation() override { log << QStringLiteral("play"); }
+    void nextStation() override { log << QStringLiteral("next"); }
+    void previousStation() override { log << QStringLiteral("prev"); }
+    void stopPlaying() override { log << QStringLiteral("stop"); }
+    void playAddress(const QString& address, const QString& name) override {
+        log << QStringLiteral("address ") + address + (name.isEmpty() ? QString() : " " + name);
+    }
+    void showWindow() override { log << QStringLiteral("show"); }
+    void quit() override { log << QStringLiteral("quit"); }
+    QStringList log;
+};
+
+class SessionTest : public ::testing::Test {
+protected:
+    // Submits one step of a case: a named operation, "remote-stop", "work
+    // <word>", "throw" (work that fails in the player) or "address <a> [name]".
+    void submit(const QString& step) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        const QString& first = words.first();
+        if (first == QStringLiteral("play")) {
+            session.submit(Operation::playSelected());
+        } else if (first == QStringLiteral("next")) {
+            session.submit(Operation::next());
+        } else if (first == QStringLiteral("prev")) {
+            session.submit(Operation::previous());
+        } else if (first == QStringLiteral("stop")) {
+            session.submit(Operation::stop());
+        } else if (first == QStringLiteral("remote-stop")) {
+            session.stopNow();
+        } else if (first == QStringLiteral("show")) {
+            session.submit(Operation::show());
+        } else if (first == QStringLiteral("quit")) {
+            session.submit(Operation::quit());
+        } else if (first == QStringLiteral("row")) {
+            session.submit(Operation::play([this] { actions.log << QStringLiteral("row"); }));
+        } else if (first == QStringLiteral("work")) {
+            session.submit(Operation::work([this, w = words.at(1)] { actions.log << w; }));
+        } else if (first == QStringLiteral("throw")) {
+            session.submit(Operation::work([] { throw PlayerError(QStringLiteral("refused")); }));
+        } else if (first == QStringLiteral("address")) {
+            session.submit(Operation::playAddress(words.at(1), words.value(2)));
+        } else {
+            ADD_FAILURE() << "unknown step " << step.toStdString();
+        }
+    }
+
+    // Submits the steps while a playlist download is awaited, then lets it end.
+    void submitDuringADownload(const QStringList& steps) {
+        {
+            const ReentryGate::Scope download = tuner.gate().enter();
+            for (const QString& step : steps) {
+                submit(step);
+            }
+        }
+        QCoreApplication::processEvents();
+    }
+
+    FakeMediaPlayer player;
+    FakeDownloader downloader;
+    NoTunerEvents events;
+    FakeMonotonicClock clock;
+    Tuner tuner{player, downloader, events, clock, kPlaylistFileName};
+    RecordingActions actions;
+    Session session{actions, tuner};
+};
+
+struct OrderCase {
+    const char* name;
+    QStringList steps;     // submitted while a download is awaited
+    QStringList expected;  // carried out, in order
+};
+
+class SessionOrderTest : public SessionTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(SessionOrderTest, WhatArrivesDuringADownloadRunsAfterItByTheRules) {
+    submitDuringADownload(GetParam().steps);
+    EXPECT_EQ(actions.log, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SessionOrderTest,
+    ::testing::Values(OrderCase{"InOrderOfArrival",
+                                {"next", "show", "work a", "prev", "quit"},
+                                {"next", "show", "a", "prev", "quit"}},
+                      OrderCase{"StopDropsThePlayRequestsBeforeIt",
+                                {"next", "row", "address x", "play", "work a", "stop", "prev"},
+                                {"a", "stop", "prev"}},
+                      OrderCase{"ARemoteStopRunsAtOnceAndDropsThemToo",
+                                {"next", "address x", "remote-stop", "play"},
+                                {"stop", "play"}},
+                      OrderCase{"AnAddressReplacesTheOneThatWaitsInItsPlace",
+                                {"address a", "next", "address b Bee", "address c"},
+                                {"address c", "next"}},
+                      OrderCase{"AnAddressAfterAStopQueuesAnew",
+                                {"address a", "stop", "address b"},
+                                {"stop", "address b"}},
+                      OrderCase{
+                          "AFailingPlayerCallEndsOnlyItsOperation", {"throw", "next"}, {"next"}}),
+    CaseName());
+
+TEST_F(SessionTest, WithNoDownloadEveryOperationRunsAtOnce) {
+    for (const char* step : {"next", "address a A", "stop", "show"}) {
+        const qsizetype before = actions.log.size();
+        submit(QString::fromLatin1(step));
+        EXPECT_EQ(actions.log.size(), before + 1) << step;
+    }
+    EXPECT_EQ(actions.log, QStringList({"next", "address a A", "stop", "show"}));
+}
+
+TEST_F(SessionTest, OnceEndedOnlyWorkMeantForTheEndRuns) {
+    bool acknowledged = false;
+    {
+        const ReentryGate::Scope download = tuner.gate().enter();
+        submit(QStringLiteral("next"));
+        session.submit(Operation::workEvenAfterEnd([&] { acknowledged = true; }));
+        session.end();
+    }
+    QCoreApplication::processEvents();
+    submit(QStringLiteral("stop"));
+    submit(QStringLiteral("work late"));
+
+    EXPECT_TRUE(actions.log.isEmpty()) << actions.log.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(acknowledged);
+    EXPECT_FALSE(session.running());
+}
+
+}  // namespace
