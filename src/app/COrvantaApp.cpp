@@ -3,8 +3,8 @@
 #include "app/DataDirectory.h"
 #include "app/Environment.h"
 #include "app/RuntimeDirectory.h"
+#include "session/RemoteCommand.h"
 #include "ui/ModalHost.h"
-#include "ui/RemoteCommand.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/SharedSlots.h"
-#include "ui/RemoteCommand.h"
+#include "session/RemoteCommand.h"
 
 #include <QString>
 

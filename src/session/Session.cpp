@@ -30,6 +30,31 @@ Operation Operation::workEvenAfterEnd(std::function<void()> work) {
     return operation;
 }
 
+Operation Operation::remote(OrvantaCommand command) {
+    Operation operation(Kind::Work);
+    switch (command) {
+        case kCommandStop:
+            operation.m_kind = Kind::Stop;
+            break;
+        case kCommandPlay:
+            operation.m_kind = Kind::PlaySelected;
+            break;
+        case kCommandNext:
+            operation.m_kind = Kind::Next;
+            break;
+        case kCommandPrev:
+            operation.m_kind = Kind::Previous;
+            break;
+        case kCommandShow:
+            operation.m_kind = Kind::Show;
+            break;
+        case kCommandNone:
+            break;
+    }
+    operation.m_atOnce = true;
+    return operation;
+}
+
 Session::Session(SessionActions& actions, Tuner& tuner, QObject* parent)
     : QObject(parent), m_actions(actions), m_tuner(tuner) {}
 
@@ -42,44 +67,53 @@ void Session::guarded(const std::function<void()>& fn) {
 }
 
 void Session::submit(Operation operation) {
-    switch (operation.m_kind) {
-        case Operation::Kind::PlaySelected:
-            requestPlay([this] { m_actions.playSelectedStation(); });
-            return;
-        case Operation::Kind::Next:
-            requestPlay([this] { m_actions.nextStation(); });
-            return;
-        case Operation::Kind::Previous:
-            requestPlay([this] { m_actions.previousStation(); });
-            return;
-        case Operation::Kind::Stop:
-            dropWaitingRequests();
-            m_tuner.cancelDownload();
-            whenIdle([this] { m_actions.stopPlaying(); });
-            return;
-        case Operation::Kind::PlayAddress:
-            requestAddress(std::move(operation.m_address), std::move(operation.m_name));
-            return;
-        case Operation::Kind::Show:
-            whenIdle([this] { m_actions.showWindow(); });
-            return;
-        case Operation::Kind::Quit:
-            whenIdle([this] { m_actions.quit(); });
-            return;
-        case Operation::Kind::Play:
-            requestPlay(std::move(operation.m_work));
-            return;
-        case Operation::Kind::Work:
-            whenIdle(std::move(operation.m_work), operation.m_evenAfterEnd);
-            return;
+    using Kind = Operation::Kind;
+    const Kind kind = operation.m_kind;
+    if (kind == Kind::Stop) {
+        dropWaitingRequests();
+        m_tuner.cancelDownload();
+    }
+    if (operation.m_atOnce) {
+        if (m_running) {
+            guarded(work(std::move(operation)));
+        }
+    } else if (kind == Kind::PlayAddress) {
+        requestAddress(std::move(operation.m_address), std::move(operation.m_name));
+    } else if (kind == Kind::PlaySelected || kind == Kind::Next || kind == Kind::Previous ||
+               kind == Kind::Play) {
+        requestPlay(work(std::move(operation)));
+    } else {
+        const bool evenAfterEnd = operation.m_evenAfterEnd;
+        whenIdle(work(std::move(operation)), evenAfterEnd);
     }
 }
 
-void Session::stopNow() {
-    dropWaitingRequests();
-    if (m_running) {
-        guarded([this] { m_actions.stopPlaying(); });
+std::function<void()> Session::work(Operation operation) {
+    switch (operation.m_kind) {
+        case Operation::Kind::PlaySelected:
+            return [this] { m_actions.playSelectedStation(); };
+        case Operation::Kind::Next:
+            return [this] { m_actions.nextStation(); };
+        case Operation::Kind::Previous:
+            return [this] { m_actions.previousStation(); };
+        case Operation::Kind::Stop:
+            return [this] { m_actions.stopPlaying(); };
+        case Operation::Kind::PlayAddress:
+            return [this, address = operation.m_address, name = operation.m_name] {
+                m_actions.playAddress(address, name);
+            };
+        case Operation::Kind::Show:
+            return [this] { m_actions.showWindow(); };
+        case Operation::Kind::Quit:
+            return [this] { m_actions.quit(); };
+        case Operation::Kind::Play:
+        case Operation::Kind::Work:
+            break;
     }
+    if (!operation.m_work) {
+        return [] {};
+    }
+    return std::move(operation.m_work);
 }
 
 void Session::whenIdle(std::function<void()> work, bool evenAfterEnd) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/RemoteCommand.h"
+
 #include <QObject>
 #include <QString>
 
@@ -46,6 +48,10 @@ public:
     // Work that runs even once the session has ended: the acknowledgement
     // of a suspend must reach the system while the program winds down.
     static Operation workEvenAfterEnd(std::function<void()> work);
+    // A remote word a tick has taken. Ticks run inside any box that is open,
+    // never behind a download, so the word is carried out at once; a STOP
+    // still drops the play requests that wait. kCommandNone does nothing.
+    static Operation remote(OrvantaCommand command);
 
     Kind kind() const { return m_kind; }
 
@@ -58,6 +64,7 @@ private:
     QString m_name;
     std::function<void()> m_work;
     bool m_evenAfterEnd = false;
+    bool m_atOnce = false;
 };
 
 // The one way into the running radio. The buttons and the message table,
@@ -84,9 +91,6 @@ public:
     Session& operator=(const Session&) = delete;
 
     void submit(Operation operation);
-    // A STOP from a remote command, which runs inside its tick and so never
-    // behind a download: whatever waits to play was asked for before it.
-    void stopNow();
 
     // The quit sequence or Escape has ended the program.
     void end() { m_running = false; }
@@ -101,6 +105,8 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    // What carrying out the operation means, rules aside.
+    std::function<void()> work(Operation operation);
     void whenIdle(std::function<void()> work, bool evenAfterEnd = false);
     void requestPlay(std::function<void()> play);
     void requestAddress(QString address, QString name);

@@ -315,27 +315,7 @@ void COrvantaDlg::runCommand(OrvantaCommand command) {
             m_standInTimer.stop();
         }
     });
-    guarded([this, command] {
-        switch (command) {
-            case kCommandStop:
-                m_session.stopNow();
-                break;
-            case kCommandPlay:
-                playSelectedStation();
-                break;
-            case kCommandNext:
-                nextStation();
-                break;
-            case kCommandPrev:
-                previousStation();
-                break;
-            case kCommandShow:
-                showWindow();
-                break;
-            default:
-                break;
-        }
-    });
+    m_session.submit(Operation::remote(command));
 }
 
 void COrvantaDlg::OnSysCommand(unsigned nID) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/RemoteCommand.h"
+#include "session/RemoteCommand.h"
 
 #include <optional>
 

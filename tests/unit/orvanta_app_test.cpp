@@ -1,9 +1,9 @@
 #include "app/COrvantaApp.h"
 
 #include "fakes/FakeModalHost.h"
+#include "session/RemoteCommand.h"
 #include "stations/SettingsFile.h"
 #include "stations/TextFile.h"
-#include "ui/RemoteCommand.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

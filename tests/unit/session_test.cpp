@@ -34,7 +34,7 @@ struct RecordingActions : SessionActions {
 
 class SessionTest : public ::testing::Test {
 protected:
-    // Submits one step of a case: a named operation, "remote-stop", "work
+    // Submits one step of a case: a named operation, "remote <WORD>", "work
     // <word>", "throw" (work that fails in the player) or "address <a> [name]".
     void submit(const QString& step) {
         const QStringList words = step.split(QLatin1Char(' '));
@@ -47,8 +47,8 @@ protected:
             session.submit(Operation::previous());
         } else if (first == QStringLiteral("stop")) {
             session.submit(Operation::stop());
-        } else if (first == QStringLiteral("remote-stop")) {
-            session.stopNow();
+        } else if (first == QStringLiteral("remote")) {
+            session.submit(Operation::remote(commandFromWord(words.at(1))));
         } else if (first == QStringLiteral("show")) {
             session.submit(Operation::show());
         } else if (first == QStringLiteral("quit")) {
@@ -101,23 +101,23 @@ TEST_P(SessionOrderTest, WhatArrivesDuringADownloadRunsAfterItByTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, SessionOrderTest,
-    ::testing::Values(OrderCase{"InOrderOfArrival",
-                                {"next", "show", "work a", "prev", "quit"},
-                                {"next", "show", "a", "prev", "quit"}},
-                      OrderCase{"StopDropsThePlayRequestsBeforeIt",
-                                {"next", "row", "address x", "play", "work a", "stop", "prev"},
-                                {"a", "stop", "prev"}},
-                      OrderCase{"ARemoteStopRunsAtOnceAndDropsThemToo",
-                                {"next", "address x", "remote-stop", "play"},
-                                {"stop", "play"}},
-                      OrderCase{"AnAddressReplacesTheOneThatWaitsInItsPlace",
-                                {"address a", "next", "address b Bee", "address c"},
-                                {"address c", "next"}},
-                      OrderCase{"AnAddressAfterAStopQueuesAnew",
-                                {"address a", "stop", "address b"},
-                                {"stop", "address b"}},
-                      OrderCase{
-                          "AFailingPlayerCallEndsOnlyItsOperation", {"throw", "next"}, {"next"}}),
+    ::testing::Values(
+        OrderCase{"InOrderOfArrival",
+                  {"next", "show", "work a", "prev", "quit"},
+                  {"next", "show", "a", "prev", "quit"}},
+        OrderCase{"StopDropsThePlayRequestsBeforeIt",
+                  {"next", "row", "address x", "play", "work a", "stop", "prev"},
+                  {"a", "stop", "prev"}},
+        OrderCase{"RemoteWordsRunAtOnceAndAStopDropsThePlayRequests",
+                  {"next", "address x", "remote NEXT", "remote STOP", "play", "remote BOGUS"},
+                  {"next", "stop", "play"}},
+        OrderCase{"AnAddressReplacesTheOneThatWaitsInItsPlace",
+                  {"address a", "next", "address b Bee", "address c"},
+                  {"address c", "next"}},
+        OrderCase{"AnAddressAfterAStopQueuesAnew",
+                  {"address a", "stop", "address b"},
+                  {"stop", "address b"}},
+        OrderCase{"AFailingPlayerCallEndsOnlyItsOperation", {"throw", "next"}, {"next"}}),
     CaseName());
 
 TEST_F(SessionTest, WithNoDownloadEveryOperationRunsAtOnce) {

@@ -1,4 +1,4 @@
-#include "ui/RemoteCommand.h"
+#include "session/RemoteCommand.h"
 
 OrvantaCommand commandFromWord(const QString& word) {
     if (word == QLatin1String("STOP")) {
