@@ -9,13 +9,11 @@
 #include <cmath>
 #include <utility>
 
-SessionMediaControl::SessionMediaControl(Session& session, const Tuner& tuner,
-                                         const StatusPoller& poller, ClockRadio& clockRadio)
-    : m_session(session), m_tuner(tuner), m_poller(poller), m_clockRadio(clockRadio) {
+SessionMediaControl::SessionMediaControl(Session& session) : m_session(session) {
     m_connection =
         QObject::connect(&session, &Session::stateChanged, &session, [this] { changed(); });
-    m_volumeConnection = QObject::connect(&clockRadio.volume(), &VolumeControl::changed, &session,
-                                          [this] { changed(); });
+    m_volumeConnection = QObject::connect(&session.clockRadio().volume(), &VolumeControl::changed,
+                                          &session, [this] { changed(); });
 }
 
 SessionMediaControl::~SessionMediaControl() {
@@ -25,12 +23,12 @@ SessionMediaControl::~SessionMediaControl() {
 
 MediaState SessionMediaControl::mediaState() const {
     MediaState state;
-    const Tuner& tuner = m_tuner;
+    const Tuner& tuner = m_session.tuner();
     state.wantedPlaying = tuner.active();
-    state.volume = m_clockRadio.volume().output() / 100.0;
+    state.volume = m_session.clockRadio().volume().output() / 100.0;
     state.stationName = tuner.stationName();
     state.url = tuner.currentServer();
-    if (m_clockRadio.toneSounding()) {
+    if (m_session.clockRadio().toneSounding()) {
         // The tone is what plays, for all the controls can tell.
         state.wantedPlaying = true;
         state.title = QStringLiteral("Alarm");
@@ -47,8 +45,8 @@ MediaState SessionMediaControl::mediaState() const {
         stopped.volume = state.volume;
         return stopped;
     }
-    state.artist = m_poller.lastArtist();
-    state.title = m_poller.lastTitle();
+    state.artist = m_session.poller().lastArtist();
+    state.title = m_session.poller().lastTitle();
     return state;
 }
 
@@ -86,7 +84,7 @@ void SessionMediaControl::setVolume(double volume) {
     }
     const int percent = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100));
     m_session.submit(
-        Operation::work([this, percent] { m_clockRadio.volume().setVolume(percent); }));
+        Operation::work([this, percent] { m_session.clockRadio().volume().setVolume(percent); }));
 }
 
 void SessionMediaControl::setStateListener(std::function<void()> listener) {

@@ -4,21 +4,17 @@
 
 #include <QMetaObject>
 
-class ClockRadio;
 class Session;
-class StatusPoller;
-class Tuner;
 
 // Desktop media controls over the session: every command is submitted to it
-// as the named operation it is, and the state is what the tuner, the poller
-// and the clock radio hold. Lives on the user-interface thread, no longer
+// as the named operation it is, and the state is what its tuner, poller and
+// clock radio hold. Lives on the user-interface thread, no longer
 // than the session.
 class SessionMediaControl final : public MediaStateSource,
                                   public MediaCommands,
                                   public ApplicationCommands {
 public:
-    SessionMediaControl(Session& session, const Tuner& tuner, const StatusPoller& poller,
-                        ClockRadio& clockRadio);
+    explicit SessionMediaControl(Session& session);
     ~SessionMediaControl() override;
     SessionMediaControl(const SessionMediaControl&) = delete;
     SessionMediaControl& operator=(const SessionMediaControl&) = delete;
@@ -40,9 +36,6 @@ private:
     void changed() const;
 
     Session& m_session;
-    const Tuner& m_tuner;
-    const StatusPoller& m_poller;
-    ClockRadio& m_clockRadio;
     std::function<void()> m_listener;
     QMetaObject::Connection m_connection;
     QMetaObject::Connection m_volumeConnection;

@@ -123,7 +123,7 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
                              .arg(playerError),
                          QStringLiteral("Orvanta"), MB_OK | MB_ICONEXCLAMATION);
     }
-    SessionMediaControl mediaControl(dlg.session(), dlg.tuner(), dlg.poller(), dlg.clockRadio());
+    SessionMediaControl mediaControl(dlg.session());
     MprisService mpris(mediaControl.control(), QDBusConnection::sessionBus(), applicationId());
     dlg.OnInitDialog();
     if (dlg.isRunning()) {

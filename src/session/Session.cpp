@@ -1,5 +1,6 @@
 #include "session/Session.h"
 
+#include "common/DataFiles.h"
 #include "playback/MediaPlayer.h"
 #include "playback/Tuner.h"
 
@@ -55,8 +56,17 @@ Operation Operation::remote(OrvantaCommand command) {
     return operation;
 }
 
-Session::Session(SessionActions& actions, Tuner& tuner, QObject* parent)
-    : QObject(parent), m_actions(actions), m_tuner(tuner) {}
+Session::Session(const SessionServices& services, const SessionViews& views, QObject* parent)
+    : QObject(parent),
+      m_actions(views.actions),
+      m_config(services.registry),
+      m_serial(services.serialDevice),
+      m_tuner(services.player, services.downloader, views.tuner, services.steadyClock,
+              services.files.path(kPlaylistFileName)),
+      m_poller(services.player, m_tuner, m_options, m_serial, services.clock, views.status),
+      m_clockRadio(services.player, services.tone, services.preferences, services.steadyClock,
+                   services.clock, views.clockRadio),
+      m_history(services.files.path(kHistoryFileName)) {}
 
 void Session::guarded(const std::function<void()>& fn) {
     try {

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "config/ConfigurationManager.h"
+#include "display/CSerial.h"
+#include "playback/StatusPoller.h"
+#include "playback/Tuner.h"
+#include "session/ClockRadio.h"
 #include "session/RemoteCommand.h"
+#include "stations/SongHistory.h"
+#include "stations/StationList.h"
 
 #include <QObject>
 #include <QString>
@@ -9,7 +16,29 @@
 #include <optional>
 #include <utility>
 
-class Tuner;
+class DataFiles;
+class Downloader;
+class MediaPlayer;
+class MonotonicClock;
+class Preferences;
+class RegistryHive;
+class SerialDevice;
+class StatusOutput;
+class TimeSource;
+class TonePlayer;
+
+// The platform services the running radio works with.
+struct SessionServices {
+    MediaPlayer& player;
+    Downloader& downloader;
+    SerialDevice& serialDevice;
+    RegistryHive& registry;
+    TimeSource& clock;
+    Preferences& preferences;
+    TonePlayer& tone;
+    const MonotonicClock& steadyClock;
+    const DataFiles& files;
+};
 
 // The named operations of the running radio, as whoever holds its objects
 // carries them out. Each may throw PlayerError; the session catches it.
@@ -67,7 +96,17 @@ private:
     bool m_atOnce = false;
 };
 
-// The one way into the running radio. The buttons and the message table,
+// Who is told what the radio does: the views.
+struct SessionViews {
+    SessionActions& actions;
+    TunerEvents& tuner;
+    StatusOutput& status;
+    ClockRadioEvents& clockRadio;
+};
+
+// The running radio: the station list, the tuner, the poller, the clock
+// radio, the history, the display link and its settings store, and the one
+// way into them. The buttons and the message table,
 // the tray menu, the keys, remote commands, the media controls, power and
 // network events, close and Escape all submit() their operation here, and
 // only here are the rules of order applied:
@@ -86,7 +125,7 @@ private:
 class Session : public QObject {
     Q_OBJECT
 public:
-    Session(SessionActions& actions, Tuner& tuner, QObject* parent = nullptr);
+    Session(const SessionServices& services, const SessionViews& views, QObject* parent = nullptr);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -95,6 +134,21 @@ public:
     // The quit sequence or Escape has ended the program.
     void end() { m_running = false; }
     bool running() const { return m_running; }
+
+    ConfigurationManager& config() { return m_config; }
+    CSerial& serial() { return m_serial; }
+    const CSerial& serial() const { return m_serial; }
+    StationList& stations() { return m_stations; }
+    const StationList& stations() const { return m_stations; }
+    Tuner& tuner() { return m_tuner; }
+    const Tuner& tuner() const { return m_tuner; }
+    PollerOptions& options() { return m_options; }
+    const PollerOptions& options() const { return m_options; }
+    StatusPoller& poller() { return m_poller; }
+    const StatusPoller& poller() const { return m_poller; }
+    ClockRadio& clockRadio() { return m_clockRadio; }
+    const ClockRadio& clockRadio() const { return m_clockRadio; }
+    SongHistory& history() { return m_history; }
 
     // Runs fn, swallowing a failing player call: the action stops there and
     // the program carries on.
@@ -113,7 +167,14 @@ private:
     void dropWaitingRequests();
 
     SessionActions& m_actions;
-    Tuner& m_tuner;
+    ConfigurationManager m_config;
+    CSerial m_serial;
+    StationList m_stations;
+    Tuner m_tuner;
+    PollerOptions m_options;
+    StatusPoller m_poller;
+    ClockRadio m_clockRadio;
+    SongHistory m_history;
     bool m_running = true;
     // Counts STOPs: a play request made before the latest one has lapsed.
     unsigned m_stopCount = 0;

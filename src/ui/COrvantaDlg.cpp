@@ -91,13 +91,10 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     : QDialog(pParent),
       m_platform(platform),
       m_trayIcon(platform.shellTray),
-      m_config(platform.registry),
-      m_serial(platform.serialDevice),
-      m_tuner(platform.player, platform.downloader, *this, platform.steadyClock,
-              platform.files.path(kPlaylistFileName)),
-      m_poller(platform.player, m_tuner, m_options, m_serial, platform.clock, *this),
-      m_clockRadio(platform.player, platform.tone, platform.preferences, platform.steadyClock,
-                   platform.clock, *this) {
+      m_session(SessionServices{platform.player, platform.downloader, platform.serialDevice,
+                                platform.registry, platform.clock, platform.preferences,
+                                platform.tone, platform.steadyClock, platform.files},
+                SessionViews{*this, *this, *this, *this}) {
     // A top-level window with its own taskbar entry, a close box and no
     // minimise or maximise boxes.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -147,15 +144,15 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {
         m_session.submit(Operation::workEvenAfterEnd([this, event] { OnPowerBroadcast(event); }));
     });
-    m_tuner.networkChanged(platform.network.networkUp());
+    m_session.tuner().networkChanged(platform.network.networkUp());
     connect(&platform.network, &NetworkStatus::networkChanged, this,
-            [this](bool up) { submitWork([this, up] { m_tuner.networkChanged(up); }); });
+            [this](bool up) { submitWork([this, up] { m_session.tuner().networkChanged(up); }); });
 }
 
 COrvantaDlg::~COrvantaDlg() {
     m_findDlg.reset();
     m_timer.stop();
-    m_serial.Close();
+    m_session.serial().Close();
 }
 
 void COrvantaDlg::DoDataExchange() {
@@ -181,21 +178,21 @@ bool COrvantaDlg::OnInitDialog() {
 
     const bool stationsFileExisted = QFile::exists(m_platform.files.path(kStationsFileName));
     loadStationsFromFile();
-    m_history.load();
+    m_session.history().load();
     updateStationList();
     if (m_listStations.GetCount() >= 1) {
         m_listStations.SetCurSel(0);
     }
     loadSettingsFromFile();
     createTrayIcon();
-    m_poller.setLastState(wmppsStopped);
+    m_session.poller().setLastState(wmppsStopped);
     OpenSerialPort();
     if (m_startMinimized) {
         hideToTray();
     } else {
         offerDirectoryOnFirstStart(stationsFileExisted);
     }
-    guarded([this] { m_clockRadio.start(); });
+    guarded([this] { m_session.clockRadio().start(); });
     if (m_session.running()) {
         m_timer.start();
     }
@@ -240,7 +237,7 @@ void COrvantaDlg::timerTick() {
     if (!m_session.running() || m_commandDepth != 0) {
         return;
     }
-    if (m_tuner.gate().busy()) {
+    if (m_session.tuner().gate().busy()) {
         queueTick();
     } else {
         OnTimer(0);
@@ -251,7 +248,7 @@ void COrvantaDlg::queueTick() {
     if (!m_session.running()) {
         return;
     }
-    if (m_tuner.gate().busy()) {
+    if (m_session.tuner().gate().busy()) {
         takeStopWhileBusy();
     }
     if (m_tickPending) {
@@ -262,7 +259,7 @@ void COrvantaDlg::queueTick() {
         this,
         [this] {
             // A tick that comes while a download is awaited waits for its end.
-            m_tuner.gate().runWhenIdle([this] {
+            m_session.tuner().gate().runWhenIdle([this] {
                 m_tickPending = false;
                 if (m_session.running()) {
                     OnTimer(0);
@@ -280,9 +277,9 @@ void COrvantaDlg::OnTimer(unsigned nIDEvent) {
         guarded([this] {
             m_platform.player.refresh();
             const int state = m_platform.player.playState();
-            guarded([this, state] { m_tuner.tick(state); });
-            m_poller.poll(state);
-            guarded([this, state] { m_clockRadio.tick(state); });
+            guarded([this, state] { m_session.tuner().tick(state); });
+            m_session.poller().poll(state);
+            guarded([this, state] { m_session.clockRadio().tick(state); });
         });
         checkRecording();
     }
@@ -409,9 +406,9 @@ void COrvantaDlg::OnBnClickedOk() {
 
 void COrvantaDlg::quit() {
     saveSettingsToFile();
-    m_tuner.cancelRetries();
-    m_serial.sendClosingLineFeeds();
-    m_serial.Close();
+    m_session.tuner().cancelRetries();
+    m_session.serial().sendClosingLineFeeds();
+    m_session.serial().Close();
     endDialog(IDOK);
 }
 
@@ -436,13 +433,13 @@ void COrvantaDlg::endDialog(int result) {
 
 unsigned COrvantaDlg::OnPowerBroadcast(unsigned nPowerEvent) {
     if (nPowerEvent == PowerEvents::PBT_APMSUSPEND) {
-        m_serial.sendClosingLineFeeds();
-        m_serial.Close();
-        m_tuner.suspend();
+        m_session.serial().sendClosingLineFeeds();
+        m_session.serial().Close();
+        m_session.tuner().suspend();
         m_platform.power.suspendHandled();
     } else if (nPowerEvent == PowerEvents::PBT_APMRESUMESUSPEND) {
         OpenSerialPort();
-        guarded([this] { m_tuner.resume(); });
+        guarded([this] { m_session.tuner().resume(); });
     }
     return 1;
 }
@@ -458,7 +455,7 @@ void COrvantaDlg::setConnectionText(const QString& text) {
 }
 
 void COrvantaDlg::setNowPlayingText(const QString& text) {
-    if (m_clockRadio.toneSounding()) {
+    if (m_session.clockRadio().toneSounding()) {
         m_nowPlayingBehindAlarm = text;
         return;
     }

@@ -151,18 +151,18 @@ public:
     int result() const { return m_result; }
 
     // The objects behind the window, for those who watch it.
-    const StationList& stations() const { return m_stations; }
-    const Tuner& tuner() const { return m_tuner; }
-    const PollerOptions& options() const { return m_options; }
+    const StationList& stations() const { return m_session.stations(); }
+    const Tuner& tuner() const { return m_session.tuner(); }
+    const PollerOptions& options() const { return m_session.options(); }
     bool startMinimized() const { return m_startMinimized; }
-    const CSerial& serial() const { return m_serial; }
-    const StatusPoller& poller() const { return m_poller; }
+    const CSerial& serial() const { return m_session.serial(); }
+    const StatusPoller& poller() const { return m_session.poller(); }
     CSystemTray& trayIcon() { return m_trayIcon; }
-    ClockRadio& clockRadio() { return m_clockRadio; }
-    const ClockRadio& clockRadio() const { return m_clockRadio; }
+    ClockRadio& clockRadio() { return m_session.clockRadio(); }
+    const ClockRadio& clockRadio() const { return m_session.clockRadio(); }
     // The sleep timer's whole minutes left, for the tooltip; 0 without one.
-    int sleepMinutesLeft() const { return m_clockRadio.sleepMinutesLeft(); }
-    SongHistory& history() { return m_history; }
+    int sleepMinutesLeft() const { return m_session.clockRadio().sleepMinutesLeft(); }
+    SongHistory& history() { return m_session.history(); }
     // Null until the History window is first opened.
     CHistoryDlg* historyWindow() const { return m_historyDlg.get(); }
 
@@ -261,15 +261,9 @@ private:
     QString m_playingAddress;
     int m_markedStation = -1;
     QStringList m_trayMenuStations;
-    ConfigurationManager m_config;
-    CSerial m_serial;
-    StationList m_stations;
-    Tuner m_tuner;
-    PollerOptions m_options;
+    // The running radio.
+    Session m_session;
     bool m_startMinimized = false;
-    StatusPoller m_poller;
-    ClockRadio m_clockRadio;
-    Session m_session{*this, m_tuner};
     QSlider* m_sliderVolume = nullptr;
     QLabel* m_staticVolume = nullptr;
     // What the alarm's texts stand in front of while the tone sounds.
@@ -282,7 +276,6 @@ private:
     int m_commandDepth = 0;
     int m_result = 0;
     std::unique_ptr<FindStationsDlg> m_findDlg;
-    SongHistory m_history{m_platform.files.path(kHistoryFileName)};
     std::unique_ptr<CHistoryDlg> m_historyDlg;
     QString m_historySaveError;  // said once until a save works again
 };

@@ -24,9 +24,10 @@ void COrvantaDlg::createVolumeControls() {
     m_sliderVolume->setPageStep(VolumeControl::kStep);
     m_sliderVolume->setToolTip(QStringLiteral("Volume (Ctrl+Up, Ctrl+Down)"));
     connect(m_sliderVolume, &QSlider::valueChanged, this, [this](int value) {
-        guarded([this, value] { m_clockRadio.volume().setVolume(value); });
+        guarded([this, value] { m_session.clockRadio().volume().setVolume(value); });
     });
-    connect(&m_clockRadio.volume(), &VolumeControl::changed, this, &COrvantaDlg::showVolume);
+    connect(&m_session.clockRadio().volume(), &VolumeControl::changed, this,
+            &COrvantaDlg::showVolume);
     showVolume();
 
     const auto shortcut = [this](QKeySequence keys, std::function<void()> fn) {
@@ -34,13 +35,15 @@ void COrvantaDlg::createVolumeControls() {
         item->setContext(Qt::WindowShortcut);
         connect(item, &QShortcut::activated, this, [this, fn = std::move(fn)] { submitWork(fn); });
     };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { m_clockRadio.volume().step(1); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { m_clockRadio.volume().step(-1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Up),
+             [this] { m_session.clockRadio().volume().step(1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Down),
+             [this] { m_session.clockRadio().volume().step(-1); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_T), [this] { OnSleepTimer(); });
 }
 
 void COrvantaDlg::showVolume() {
-    const int output = m_clockRadio.volume().output();
+    const int output = m_session.clockRadio().volume().output();
     const QSignalBlocker blocker(m_sliderVolume);
     m_sliderVolume->setValue(output);
     m_staticVolume->setText(QStringLiteral("%1 %").arg(output));
@@ -48,35 +51,35 @@ void COrvantaDlg::showVolume() {
 }
 
 void COrvantaDlg::OnSleepTimer() {
-    CSleepTimerDlg dlg(m_platform.preferences.sleepMinutes(), m_clockRadio.sleepMinutesLeft(),
-                       this);
+    CSleepTimerDlg dlg(m_platform.preferences.sleepMinutes(),
+                       m_session.clockRadio().sleepMinutesLeft(), this);
     const int result = m_platform.modal.runModal(dlg);
     if (result == IDOK) {
-        m_clockRadio.startSleep(dlg.minutes());
+        m_session.clockRadio().startSleep(dlg.minutes());
     } else if (result == CSleepTimerDlg::kCancelTimer) {
-        m_clockRadio.cancelSleep();
+        m_session.clockRadio().cancelSleep();
     }
 }
 
 void COrvantaDlg::OnAlarm() {
-    CAlarmDlg dlg(m_platform.preferences.alarm(), m_stations.stations(), this);
+    CAlarmDlg dlg(m_platform.preferences.alarm(), m_session.stations().stations(), this);
     if (m_platform.modal.runModal(dlg) == IDOK) {
         m_platform.preferences.setAlarm(dlg.alarm());
     }
 }
 
 void COrvantaDlg::stopByClock() {
-    m_tuner.disconnectFromServer();
+    m_session.tuner().disconnectFromServer();
     Q_EMIT stateChanged();
 }
 
 void COrvantaDlg::playForAlarm(const QString& address) {
-    m_tuner.startPlayingPlaylist(address, m_stations.nameForAddress(address));
+    m_session.tuner().startPlayingPlaylist(address, m_session.stations().nameForAddress(address));
     Q_EMIT stateChanged();
 }
 
 void COrvantaDlg::alarmToneChanged() {
-    if (m_clockRadio.toneSounding()) {
+    if (m_session.clockRadio().toneSounding()) {
         m_nowPlayingBehindAlarm = m_staticNowPlaying->text();
         m_tooltipBehindAlarm = m_tooltipFirstLine;
         m_staticNowPlaying->setText(kAlarmText);

@@ -47,7 +47,7 @@ void COrvantaDlg::findStations() {
 
 void COrvantaDlg::offerDirectoryOnFirstStart(bool stationsFileExisted) {
     if (m_platform.preferences.directoryOffered() ||
-        (stationsFileExisted && m_stations.count() > 0)) {
+        (stationsFileExisted && m_session.stations().count() > 0)) {
         return;
     }
     m_platform.preferences.setDirectoryOffered(true);
@@ -70,8 +70,8 @@ void COrvantaDlg::playFoundStation(const DirectoryStation& station) {
 void COrvantaDlg::addFoundStation(const DirectoryStation& station) {
     countClick(station);
     // Unlike New, the new station is selected: the user came to pick it.
-    StationChange change = m_stations.add({station.name, station.address});
-    change.selection = m_stations.count() - 1;
+    StationChange change = m_session.stations().add({station.name, station.address});
+    change.selection = m_session.stations().count() - 1;
     applyStationChange(change);
 }
 
@@ -93,10 +93,10 @@ void COrvantaDlg::importStationsFrom(const QString& path) {
         return;
     }
     const StationImport imported =
-        mergeImported(m_stations.stations(), decodeStationPlaylist(*bytes, path));
+        mergeImported(m_session.stations().stations(), decodeStationPlaylist(*bytes, path));
     if (!imported.added.empty()) {
         const int selection = m_listStations.GetCurSel();
-        m_stations.append(imported.added);
+        m_session.stations().append(imported.added);
         StationChange change;
         change.rebuild = true;
         change.selection = selection;
@@ -121,7 +121,7 @@ void COrvantaDlg::exportStations() {
 }
 
 void COrvantaDlg::exportStationsTo(const QString& path) {
-    const SaveResult saved = ::exportStations(path, m_stations.stations());
+    const SaveResult saved = ::exportStations(path, m_session.stations().stations());
     if (!saved) {
         m_platform.modal.messageBox(this,
                                     QStringLiteral("Could not save %1:\n%2").arg(path, saved.error),

@@ -16,7 +16,7 @@ void COrvantaDlg::createHistory() {
 
 void COrvantaDlg::showHistory() {
     if (!m_historyDlg) {
-        m_historyDlg = std::make_unique<CHistoryDlg>(m_history, m_platform.modal, this);
+        m_historyDlg = std::make_unique<CHistoryDlg>(m_session.history(), m_platform.modal, this);
     }
     m_historyDlg->show();
     m_historyDlg->raise();
@@ -24,19 +24,19 @@ void COrvantaDlg::showHistory() {
 }
 
 void COrvantaDlg::titleHeard(const QString& station, const QString& artist, const QString& title) {
-    m_history.addTitle(historyTime(m_platform.clock.now()), station, artist, title);
+    m_session.history().addTitle(historyTime(m_platform.clock.now()), station, artist, title);
     reportHistorySave();
 }
 
 void COrvantaDlg::playerFailed(const QString& station, const QString& reason) {
-    m_history.addFailure(historyTime(m_platform.clock.now()), station, reason);
+    m_session.history().addFailure(historyTime(m_platform.clock.now()), station, reason);
     reportHistorySave();
 }
 
 // A history that cannot be saved must not interrupt the radio with boxes at
 // every title; it is said once until saving works again.
 void COrvantaDlg::reportHistorySave() {
-    const QString& error = m_history.lastSaveError();
+    const QString& error = m_session.history().lastSaveError();
     if (!error.isEmpty() && error != m_historySaveError) {
         std::fprintf(stderr, "orvanta: could not save %s: %s\n", qPrintable(kHistoryFileName),
                      qPrintable(error));

@@ -9,11 +9,11 @@
 #include <cstdio>
 
 void COrvantaDlg::startPlayingPlaylist(const QString& address, const QString& name) {
-    m_clockRadio.userActed();
+    m_session.clockRadio().userActed();
     endRecording();
     m_requestedAddress = address;
-    m_tuner.startPlayingPlaylist(address,
-                                 name.isEmpty() ? m_stations.nameForAddress(address) : name);
+    m_session.tuner().startPlayingPlaylist(
+        address, name.isEmpty() ? m_session.stations().nameForAddress(address) : name);
     Q_EMIT stateChanged();
 }
 
@@ -24,9 +24,9 @@ void COrvantaDlg::playAddress(const QString& address, const QString& name) {
 }
 
 void COrvantaDlg::stopPlaying() {
-    m_clockRadio.userActed();
+    m_session.clockRadio().userActed();
     endRecording();
-    m_tuner.disconnectFromServer();
+    m_session.tuner().disconnectFromServer();
     Q_EMIT stateChanged();
 }
 
@@ -47,8 +47,8 @@ void showPlaylistError(ModalHost& modal, QWidget* owner, const QString& address,
 }  // namespace
 
 void COrvantaDlg::playlistFailed(const QString& reason) {
-    playerFailed(m_tuner.stationName(), reason);
-    if (m_clockRadio.ringing()) {
+    playerFailed(m_session.tuner().stationName(), reason);
+    if (m_session.clockRadio().ringing()) {
         // The alarm tone answers a station that cannot be had, and tries it
         // again; a box for each try would pile up over the sleeper's screen.
         std::fprintf(stderr, "orvanta: alarm station: %s\n", qPrintable(reason));
@@ -70,7 +70,7 @@ void COrvantaDlg::gaveUp(int server, const QString& reason) {
 }
 
 void COrvantaDlg::updateServerList() {
-    m_listServers.SetContent(m_tuner.servers());
+    m_listServers.SetContent(m_session.tuner().servers());
 }
 
 void COrvantaDlg::OnBnClickedPlay() {
@@ -88,8 +88,8 @@ void COrvantaDlg::Handler_Stop() {
 void COrvantaDlg::OnLbnDblClkAddresslist() {
     const int row = m_listServers.GetCurSel();
     if (row != -1) {
-        m_clockRadio.userActed();
-        m_tuner.connectToServer(row);
+        m_session.clockRadio().userActed();
+        m_session.tuner().connectToServer(row);
         Q_EMIT stateChanged();
     }
 }

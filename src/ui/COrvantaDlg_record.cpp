@@ -42,7 +42,7 @@ void COrvantaDlg::toggleRecording() {
         recorder.stop();
     } else if (recorder.availability() == RecordAvailability::Ready) {
         const Preferences& preferences = m_platform.preferences;
-        const QString& station = m_tuner.stationName();
+        const QString& station = m_session.tuner().stationName();
         recorder.start({QDir(preferences.recordingFolder()).filePath(recordingFolderName(station)),
                         station, preferences.recordingMinimumSeconds()});
     }

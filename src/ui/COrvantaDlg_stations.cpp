@@ -33,8 +33,8 @@ void reportFailedSave(ModalHost& modal, QWidget* owner, const QString& fileName,
 
 void COrvantaDlg::updateStationList() {
     QStringList names;
-    names.reserve(m_stations.count());
-    for (const Station& station : m_stations.stations()) {
+    names.reserve(m_session.stations().count());
+    for (const Station& station : m_session.stations().stations()) {
         names.append(station.name);
     }
     m_listStations.SetContent(names);
@@ -44,10 +44,11 @@ void COrvantaDlg::updateStationList() {
 }
 
 int COrvantaDlg::playingStationIndex() const {
-    if (!m_tuner.wanted() || m_tuner.status().kind == TunerStatus::Kind::GaveUp) {
+    if (!m_session.tuner().wanted() ||
+        m_session.tuner().status().kind == TunerStatus::Kind::GaveUp) {
         return -1;
     }
-    return m_stations.indexForAddress(m_playingAddress);
+    return m_session.stations().indexForAddress(m_playingAddress);
 }
 
 void COrvantaDlg::markPlayingStation() {
@@ -63,8 +64,8 @@ void COrvantaDlg::markPlayingStation() {
         m_markedStation = playing;
     }
     QStringList trayStations;
-    for (int i = 0; i < std::min(m_stations.count(), res::kTrayStationCount); ++i) {
-        trayStations.append(m_stations.at(i).name);
+    for (int i = 0; i < std::min(m_session.stations().count(), res::kTrayStationCount); ++i) {
+        trayStations.append(m_session.stations().at(i).name);
     }
     trayStations.append(QString::number(playing));
     if (trayStations != m_trayMenuStations) {
@@ -74,7 +75,7 @@ void COrvantaDlg::markPlayingStation() {
 }
 
 void COrvantaDlg::playStationAt(int index) {
-    if (m_stations.contains(index)) {
+    if (m_session.stations().contains(index)) {
         m_listStations.SetCurSel(index);
         playSelectedStation();
     }
@@ -98,57 +99,57 @@ void COrvantaDlg::OnBnClickedNewstationbtn() {
     if (m_platform.modal.runModal(dlg) != IDOK) {
         return;
     }
-    applyStationChange(m_stations.add({dlg.getStationName(), dlg.getAddress()}));
+    applyStationChange(m_session.stations().add({dlg.getStationName(), dlg.getAddress()}));
 }
 
 // Edit and Remove keep the index noted at the click: ticks run inside their
 // modal loops, and a remote command may move the selection meanwhile.
 void COrvantaDlg::OnBnClickedEditstationbtn() {
     const int index = m_listStations.GetCurSel();
-    if (!m_stations.contains(index)) {
+    if (!m_session.stations().contains(index)) {
         return;
     }
     CEditStationDlg dlg(this);
-    dlg.m_name = m_stations.at(index).name;
-    dlg.m_address = m_stations.at(index).address;
+    dlg.m_name = m_session.stations().at(index).name;
+    dlg.m_address = m_session.stations().at(index).address;
     if (m_platform.modal.runModal(dlg) == 0) {
         return;
     }
-    applyStationChange(m_stations.replace(index, {dlg.getStationName(), dlg.getAddress()},
-                                          m_listStations.GetCurSel()));
+    applyStationChange(m_session.stations().replace(index, {dlg.getStationName(), dlg.getAddress()},
+                                                    m_listStations.GetCurSel()));
 }
 
 void COrvantaDlg::OnBnClickedRemovestationbtn() {
     const int index = m_listStations.GetCurSel();
-    if (!m_stations.contains(index)) {
+    if (!m_session.stations().contains(index)) {
         return;
     }
     const int answer = m_platform.modal.messageBox(
         this, QStringLiteral("Are you sure You want to\nremove this station?"),
         QStringLiteral("Remove?"), MB_YESNO | MB_ICONQUESTION);
     if (answer == IDYES) {
-        applyStationChange(m_stations.remove(index, m_listStations.GetCurSel()));
+        applyStationChange(m_session.stations().remove(index, m_listStations.GetCurSel()));
     }
 }
 
 void COrvantaDlg::OnBnClickedMoveup() {
-    applyStationChange(m_stations.moveUp(m_listStations.GetCurSel()));
+    applyStationChange(m_session.stations().moveUp(m_listStations.GetCurSel()));
 }
 
 void COrvantaDlg::OnBnClickedMovedown() {
-    applyStationChange(m_stations.moveDown(m_listStations.GetCurSel()));
+    applyStationChange(m_session.stations().moveDown(m_listStations.GetCurSel()));
 }
 
 void COrvantaDlg::previousStation() {
-    applyStationChange(m_stations.previous(m_listStations.GetCurSel()));
+    applyStationChange(m_session.stations().previous(m_listStations.GetCurSel()));
 }
 
 void COrvantaDlg::nextStation() {
-    applyStationChange(m_stations.next(m_listStations.GetCurSel()));
+    applyStationChange(m_session.stations().next(m_listStations.GetCurSel()));
 }
 
 void COrvantaDlg::playSelectedStation() {
-    applyStationChange(m_stations.playSelected(m_listStations.GetCurSel()));
+    applyStationChange(m_session.stations().playSelected(m_listStations.GetCurSel()));
 }
 
 void COrvantaDlg::OnBnClickedPrevstation() {
@@ -178,7 +179,7 @@ void COrvantaDlg::Handler_PreviousStation() {
 void COrvantaDlg::saveStationsToFile() {
     reportFailedSave(m_platform.modal, this, kStationsFileName,
                      saveFileAtomically(m_platform.files.path(kStationsFileName),
-                                        encodeStations(m_stations.stations())));
+                                        encodeStations(m_session.stations().stations())));
 }
 
 void COrvantaDlg::loadStationsFromFile() {
@@ -189,7 +190,7 @@ void COrvantaDlg::loadStationsFromFile() {
             QStringLiteral("Warning"), MB_OK | MB_ICONINFORMATION);
         return;
     }
-    m_stations.append(decodeStations(*bytes));
+    m_session.stations().append(decodeStations(*bytes));
 }
 
 void COrvantaDlg::saveSettingsToFile() {
@@ -197,11 +198,11 @@ void COrvantaDlg::saveSettingsToFile() {
     settings.selectedIndex = m_listStations.GetCurSel();
     // A drop that is being retried counts as playing, so the next start
     // resumes the station.
-    settings.playing = m_tuner.playingOrRetrying();
-    settings.showBalloons = m_options.showBalloons;
+    settings.playing = m_session.tuner().playingOrRetrying();
+    settings.showBalloons = m_session.options().showBalloons;
     settings.startMinimized = m_startMinimized;
-    settings.extendedStop = m_options.extendedStop;
-    settings.dateWithTime = m_options.dateWithTime;
+    settings.extendedStop = m_session.options().extendedStop;
+    settings.dateWithTime = m_session.options().dateWithTime;
     reportFailedSave(
         m_platform.modal, this, kSettingsFileName,
         saveFileAtomically(m_platform.files.path(kSettingsFileName), encodeSettings(settings)));
@@ -227,14 +228,14 @@ void COrvantaDlg::loadSettingsFromFile() {
         flag = value;
         box->setChecked(value);
     };
-    apply(m_options.showBalloons, m_chkShowBalloons, settings.showBalloons);
+    apply(m_session.options().showBalloons, m_chkShowBalloons, settings.showBalloons);
     apply(m_startMinimized, m_chkStartMinimized, settings.startMinimized);
-    apply(m_options.extendedStop, m_chkExtendedStop, settings.extendedStop);
-    apply(m_options.dateWithTime, m_chkDateWithTime, settings.dateWithTime);
+    apply(m_session.options().extendedStop, m_chkExtendedStop, settings.extendedStop);
+    apply(m_session.options().dateWithTime, m_chkDateWithTime, settings.dateWithTime);
 }
 
 void COrvantaDlg::OnBnClickedShowbaloons() {
-    m_options.showBalloons = m_chkShowBalloons->isChecked();
+    m_session.options().showBalloons = m_chkShowBalloons->isChecked();
 }
 
 void COrvantaDlg::OnBnClickedStartminimized() {
@@ -242,12 +243,12 @@ void COrvantaDlg::OnBnClickedStartminimized() {
 }
 
 void COrvantaDlg::OnBnClickedExtendedStop() {
-    m_options.extendedStop = m_chkExtendedStop->isChecked();
+    m_session.options().extendedStop = m_chkExtendedStop->isChecked();
 }
 
 void COrvantaDlg::OnBnClickedDatewithtime() {
-    m_options.dateWithTime = m_chkDateWithTime->isChecked();
-    if (!m_options.dateWithTime) {
-        m_serial.sendText(QString(CSerial::kMaxCharacters, QLatin1Char(' ')));
+    m_session.options().dateWithTime = m_chkDateWithTime->isChecked();
+    if (!m_session.options().dateWithTime) {
+        m_session.serial().sendText(QString(CSerial::kMaxCharacters, QLatin1Char(' ')));
     }
 }

@@ -43,17 +43,17 @@ std::unique_ptr<QMenu> COrvantaDlg::trayMenu(int id) {
     menu->addSeparator();
     QMenu* stations = menu->addMenu(QStringLiteral("Stations"));
     const int playing = playingStationIndex();
-    const int shown = std::min(m_stations.count(), res::kTrayStationCount);
+    const int shown = std::min(m_session.stations().count(), res::kTrayStationCount);
     for (int i = 0; i < shown; ++i) {
         // A name's "&" is a letter, not a mnemonic.
-        QString name = m_stations.at(i).name;
+        QString name = m_session.stations().at(i).name;
         QAction* station =
             stations->addAction(name.replace(QLatin1Char('&'), QStringLiteral("&&")));
         station->setData(res::ID_TRAYSTATION_FIRST + i);
         station->setCheckable(true);
         station->setChecked(i == playing);
     }
-    if (m_stations.count() > shown) {
+    if (m_session.stations().count() > shown) {
         stations->addAction(QStringLiteral("More..."))->setData(res::ID_MORESTATIONS);
     }
     stations->setEnabled(shown > 0);
@@ -91,7 +91,7 @@ void COrvantaDlg::showWindow() {
 }
 
 void COrvantaDlg::setTooltipText(const QString& text) {
-    if (m_clockRadio.toneSounding()) {
+    if (m_session.clockRadio().toneSounding()) {
         m_tooltipBehindAlarm = text;
         return;
     }

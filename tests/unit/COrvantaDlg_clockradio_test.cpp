@@ -84,8 +84,7 @@ TEST_P(WindowVolumeShared, MediaControlsAndSliderShowOneValue) {
     WindowFixture f;
     f.preferences.setVolume(30);
     COrvantaDlg& window = f.init();
-    SessionMediaControl control(window.session(), window.tuner(), window.poller(),
-                                window.clockRadio());
+    SessionMediaControl control(window.session());
     int changes = 0;
     control.setStateListener([&] { ++changes; });
 
@@ -195,8 +194,7 @@ TEST(WindowAlarm, TheToneSaysAlarmEverywhere) {
     alarm.volume = 40;
     f.preferences.setAlarm(alarm);
     COrvantaDlg& window = f.init();
-    SessionMediaControl control(window.session(), window.tuner(), window.poller(),
-                                window.clockRadio());
+    SessionMediaControl control(window.session());
     f.player.state = wmppsReady;
     for (int second = 0; second < 120 + 20 && !f.tone.isSounding; ++second) {
         f.clock.time += 1;

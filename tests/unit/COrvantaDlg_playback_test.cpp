@@ -383,7 +383,7 @@ TEST_P(StopDuringADownloadTest, CancelsItAndWhatWaitsAndStopsAtOnce) {
     COrvantaDlg& dlg = f.init();
     dlg.playAddress(kOldUrl);
     ASSERT_EQ(rows(serversList(dlg)), kOldServers);
-    SessionMediaControl control(dlg.session(), dlg.tuner(), dlg.poller(), dlg.clockRadio());
+    SessionMediaControl control(dlg.session());
     f.player.clearLog();
     f.downloader.requests.clear();
     f.modal.boxes.clear();
@@ -441,7 +441,7 @@ TEST_F(PlaybackWindowTest, WaitingAddressRequestsCoalescePlayRequestsDoNot) {
     writeStationsFile({{QStringLiteral("Old"), kOldUrl}});
     dlg = &f.init();
     f.modal.boxes.clear();
-    SessionMediaControl control(dlg->session(), dlg->tuner(), dlg->poller(), dlg->clockRadio());
+    SessionMediaControl control(dlg->session());
     std::atomic<bool> released = false;
     f.downloader.onDownload = [&](const QString& url) {
         const auto deadline = std::chrono::steady_clock::now() + 5s;

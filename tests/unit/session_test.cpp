@@ -1,22 +1,33 @@
 #include "session/Session.h"
 
+#include "common/DataFiles.h"
+#include "config/Preferences.h"
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMediaPlayer.h"
 #include "fakes/FakeMonotonicClock.h"
+#include "fakes/FakeRegistryHive.h"
+#include "fakes/FakeSerialDevice.h"
+#include "fakes/FakeStatusOutput.h"
+#include "fakes/FakeTimeSource.h"
+#include "fakes/FakeTonePlayer.h"
 #include "playback/MediaPlayer.h"
-#include "playback/Tuner.h"
 #include "support/CaseName.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace {
 
-struct NoTunerEvents : TunerEvents {
+struct QuietViews : TunerEvents, ClockRadioEvents {
     void serversChanged() override {}
     void playlistFailed(const QString&) override {}
+    void stopByClock() override {}
+    void playForAlarm(const QString&) override {}
+    void alarmToneChanged() override {}
+    void sleepTimerChanged() override {}
 };
 
 struct RecordingActions : SessionActions {
@@ -69,7 +80,7 @@ protected:
     // Submits the steps while a playlist download is awaited, then lets it end.
     void submitDuringADownload(const QStringList& steps) {
         {
-            const ReentryGate::Scope download = tuner.gate().enter();
+            const ReentryGate::Scope download = gate.enter();
             for (const QString& step : steps) {
                 submit(step);
             }
@@ -77,13 +88,24 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    QTemporaryDir dir;
     FakeMediaPlayer player;
     FakeDownloader downloader;
-    NoTunerEvents events;
-    FakeMonotonicClock clock;
-    Tuner tuner{player, downloader, events, clock, kPlaylistFileName};
+    FakeSerialDevice serialDevice;
+    FakeRegistryHive registry;
+    FakeTimeSource clock;
+    Preferences preferences{dir.filePath(QStringLiteral("orvanta.conf")),
+                            dir.filePath(QStringLiteral("Music"))};
+    FakeTonePlayer tone;
+    FakeMonotonicClock steadyClock;
+    DataFiles files{dir.path()};
+    QuietViews views;
+    FakeStatusOutput status;
     RecordingActions actions;
-    Session session{actions, tuner};
+    Session session{SessionServices{player, downloader, serialDevice, registry, clock, preferences,
+                                    tone, steadyClock, files},
+                    SessionViews{actions, views, status, views}};
+    ReentryGate& gate = session.tuner().gate();
 };
 
 struct OrderCase {
@@ -132,7 +154,7 @@ TEST_F(SessionTest, WithNoDownloadEveryOperationRunsAtOnce) {
 TEST_F(SessionTest, OnceEndedOnlyWorkMeantForTheEndRuns) {
     bool acknowledged = false;
     {
-        const ReentryGate::Scope download = tuner.gate().enter();
+        const ReentryGate::Scope download = gate.enter();
         submit(QStringLiteral("next"));
         session.submit(Operation::workEvenAfterEnd([&] { acknowledged = true; }));
         session.end();

@@ -77,8 +77,7 @@ TEST_P(WindowReasonsTest, TheReasonReachesTheWindowAndTheMediaControls) {
         c.arrange(f);
     }
     COrvantaDlg& window = f.init();
-    SessionMediaControl control(window.session(), window.tuner(), window.poller(),
-                                window.clockRadio());
+    SessionMediaControl control(window.session());
     f.modal.boxes.clear();
     stationsList(window).SetCurSel(0);
     window.playSelectedStation();
