@@ -1,23 +1,14 @@
 #include "session/Session.h"
 
-#include "common/DataFiles.h"
-#include "config/Preferences.h"
-#include "fakes/FakeDownloader.h"
-#include "fakes/FakeMediaPlayer.h"
-#include "fakes/FakeMonotonicClock.h"
-#include "fakes/FakeRegistryHive.h"
-#include "fakes/FakeSerialDevice.h"
 #include "fakes/FakeStatusOutput.h"
-#include "fakes/FakeTimeSource.h"
-#include "fakes/FakeTonePlayer.h"
 #include "playback/MediaPlayer.h"
 #include "support/CaseName.h"
 #include "support/QtPrinters.h"
+#include "support/WindowFixture.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QStringList>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -88,22 +79,12 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QTemporaryDir dir;
-    FakeMediaPlayer player;
-    FakeDownloader downloader;
-    FakeSerialDevice serialDevice;
-    FakeRegistryHive registry;
-    FakeTimeSource clock;
-    Preferences preferences{dir.filePath(QStringLiteral("orvanta.conf")),
-                            dir.filePath(QStringLiteral("Music"))};
-    FakeTonePlayer tone;
-    FakeMonotonicClock steadyClock;
-    DataFiles files{dir.path()};
+    WindowFixture f;  // its fakes of the platform seams; no window is made
     QuietViews views;
     FakeStatusOutput status;
     RecordingActions actions;
-    Session session{SessionServices{player, downloader, serialDevice, registry, clock, preferences,
-                                    tone, steadyClock, files},
+    Session session{SessionServices{f.player, f.downloader, f.serialDevice, f.registry, f.clock,
+                                    f.preferences, f.tone, f.steadyClock, f.files},
                     SessionViews{actions, views, status, views}};
     ReentryGate& gate = session.tuner().gate();
 };
