@@ -932,7 +932,8 @@ QByteArray GstRecorder::Worker::finishWriter(bool cutShort) {
     const std::unique_ptr<PieceWriter> writer = std::move(m_writer);
     const bool written = writer->finish();
     const bool complete = written && !cutShort && m_pieceFromStartOfFile;
-    if (writer->seconds() < m_target.minimumSeconds) {
+    // A piece whose writes all failed is no recording, whatever it was named.
+    if (writer->seconds() < m_target.minimumSeconds || QFileInfo(m_partPath).size() == 0) {
         QFile::remove(m_partPath);
     } else {
         const RecordingPiece named{m_target.station, m_piece.artist,     m_piece.title,

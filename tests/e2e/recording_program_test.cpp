@@ -225,8 +225,10 @@ TEST_P(RecordingFailureTest, StopsTheRecordingAndTheRadioPlaysOn) {
             << files.back().fileName().toStdString();
         for (const QFileInfo& file : files) {
             EXPECT_LE(file.size(), static_cast<qint64>(kLimit)) << file.fileName().toStdString();
-            EXPECT_TRUE(recordedAudio::discover(file.filePath()).ok)
-                << file.fileName().toStdString();
+            const recordedAudio::Discovered found = recordedAudio::discover(file.filePath());
+            EXPECT_TRUE(found.ok) << file.fileName().toStdString() << ", " << file.size()
+                                  << " bytes\n"
+                                  << found.output.toStdString();
         }
     }
 }
