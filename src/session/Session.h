@@ -82,8 +82,6 @@ public:
     // still drops the play requests that wait. kCommandNone does nothing.
     static Operation remote(OrvantaCommand command);
 
-    Kind kind() const { return m_kind; }
-
 private:
     friend class Session;
     explicit Operation(Kind kind) : m_kind(kind) {}
@@ -117,7 +115,7 @@ struct SessionViews {
 //     waiting; it is carried out as soon as the download has returned.
 //   - A request for an address replaces one that still waits, keeping its
 //     place; PLAY, NEXT and PREV never coalesce.
-//   - Once the session has ended, nothing runs.
+//   - Once the session has ended, nothing runs but work meant for the end.
 //   - A failing player call ends the operation, not the program; its
 //     reason goes to standard error.
 //
