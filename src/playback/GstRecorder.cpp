@@ -1,5 +1,6 @@
 #include "playback/GstRecorder.h"
 
+#include "playback/OggPages.h"
 #include "playback/RecordingName.h"
 #include "playback/TextRoutines.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/base/gsttypefindhelper.h>
 #include <gst/gst.h>
@@ -19,8 +19,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -61,7 +63,8 @@ Format formatOf(GstCaps* caps) {
     } else if (name == QLatin1String("audio/mpeg") && (version == 2 || version == 4)) {
         format = {RecordAvailability::Ready, QStringLiteral("aac"), "aacparse", false, nullptr};
     } else if (name == QLatin1String("application/ogg") || name == QLatin1String("audio/ogg")) {
-        format = {RecordAvailability::Ready, QStringLiteral("ogg"), "oggparse", false, nullptr};
+        // Ogg goes to the file as the worker cut it into pages.
+        format = {RecordAvailability::Ready, QStringLiteral("ogg"), nullptr, false, nullptr};
     } else if (name == QLatin1String("application/x-hls")) {
         format.availability = RecordAvailability::Hls;
     }
@@ -84,7 +87,7 @@ QString errorText(GstMessage* message) {
     return text;
 }
 
-// One file being written: appsrc ! parser ! [id3v2mux] ! filesink.
+// One file being written: appsrc ! [parser] ! [id3v2mux] ! filesink.
 class PieceWriter {
 public:
     ~PieceWriter() {
@@ -100,10 +103,11 @@ public:
         GstElementHandle pipeline(gst_pipeline_new(nullptr));
         gst_object_ref_sink(pipeline.get());
         GstElement* src = gst_element_factory_make("appsrc", nullptr);
-        GstElement* parse = gst_element_factory_make(format.parser, nullptr);
+        GstElement* parse =
+            format.parser != nullptr ? gst_element_factory_make(format.parser, nullptr) : nullptr;
         GstElement* mux = format.id3 ? gst_element_factory_make("id3v2mux", nullptr) : nullptr;
         GstElement* sink = gst_element_factory_make("filesink", nullptr);
-        if (src == nullptr || parse == nullptr || sink == nullptr ||
+        if (src == nullptr || (format.parser != nullptr && parse == nullptr) || sink == nullptr ||
             (format.id3 && mux == nullptr)) {
             for (GstElement* e : {src, parse, mux, sink}) {
                 if (e != nullptr) {
@@ -118,22 +122,31 @@ public:
                      "max-bytes", static_cast<guint64>(1024 * 1024), nullptr);
         const QByteArray location = QFile::encodeName(path);
         g_object_set(sink, "location", location.constData(), "async", FALSE, nullptr);
-        gst_bin_add_many(GST_BIN(pipeline.get()), src, parse, sink, nullptr);
-        bool linked = false;
+        std::vector<GstElement*> chain{src};
+        if (parse != nullptr) {
+            chain.push_back(parse);
+        }
         if (mux != nullptr) {
-            gst_bin_add(GST_BIN(pipeline.get()), mux);
+            chain.push_back(mux);
             gst_tag_setter_merge_tags(GST_TAG_SETTER(mux), tags, GST_TAG_MERGE_REPLACE);
-            linked = gst_element_link_many(src, parse, mux, sink, nullptr);
-        } else {
-            linked = gst_element_link_many(src, parse, sink, nullptr);
+        }
+        chain.push_back(sink);
+        bool linked = true;
+        for (size_t i = 0; i < chain.size(); ++i) {
+            gst_bin_add(GST_BIN(pipeline.get()), chain[i]);
+            linked = linked && (i == 0 || gst_element_link(chain[i - 1], chain[i]));
         }
         if (!linked) {
             *error = QStringLiteral("The recording pipeline could not be built.");
             return nullptr;
         }
-        g_autoptr(GstPad) parsed = gst_element_get_static_pad(parse, "src");
-        gst_pad_add_probe(parsed, GST_PAD_PROBE_TYPE_BUFFER, &PieceWriter::countTime, writer.get(),
-                          nullptr);
+        if (parse != nullptr) {
+            g_autoptr(GstPad) parsed = gst_element_get_static_pad(parse, "src");
+            gst_pad_add_probe(parsed, GST_PAD_PROBE_TYPE_BUFFER, &PieceWriter::countTime,
+                              writer.get(), nullptr);
+        } else {
+            writer->m_oggTime.emplace();
+        }
         writer->m_src = src;
         writer->m_bus.reset(gst_element_get_bus(pipeline.get()));
         writer->m_pipeline = std::move(pipeline);
@@ -156,6 +169,9 @@ public:
         }
         m_pushed += bytes.size();
         m_tail = (m_tail + bytes).right(kLongestFrame);
+        if (m_oggTime) {
+            m_oggTime->push(bytes);
+        }
         GstBuffer* buffer = gst_buffer_new_memdup(bytes.constData(), bytes.size());
         if (gst_app_src_push_buffer(GST_APP_SRC(m_src), buffer) != GST_FLOW_OK) {
             healthy();
@@ -184,11 +200,10 @@ public:
         return m_error.isEmpty();
     }
 
-    // The parsed length: the frames' durations, or for Ogg, whose pages carry
-    // only times, from the first page's time to the last's.
+    // The parsed length: the frames' durations, or for Ogg the time its pages
+    // tell.
     double seconds() const {
-        const guint64 span = m_lastPts > m_firstPts ? m_lastPts - m_firstPts : 0;
-        return static_cast<double>(m_time > 0 ? m_time.load() : span) / GST_SECOND;
+        return m_oggTime ? m_oggTime->seconds() : static_cast<double>(m_time) / GST_SECOND;
     }
     const QString& error() const { return m_error; }
 
@@ -229,14 +244,6 @@ private:
             const guint64 end = GST_BUFFER_OFFSET(buffer) + gst_buffer_get_size(buffer);
             writer->m_parsedEnd = std::max<guint64>(writer->m_parsedEnd, end);
         }
-        if (GST_BUFFER_PTS_IS_VALID(buffer) &&
-            !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_HEADER)) {
-            const guint64 pts = GST_BUFFER_PTS(buffer);
-            if (writer->m_firstPts == GST_CLOCK_TIME_NONE) {
-                writer->m_firstPts = pts;
-            }
-            writer->m_lastPts = std::max<guint64>(writer->m_lastPts, pts);
-        }
         return GST_PAD_PROBE_OK;
     }
 
@@ -244,88 +251,11 @@ private:
     GstBusHandle m_bus;
     GstElement* m_src = nullptr;  // owned by m_pipeline
     std::atomic<guint64> m_time{0};
-    std::atomic<guint64> m_firstPts{GST_CLOCK_TIME_NONE};
-    std::atomic<guint64> m_lastPts{0};
+    std::optional<OggTime> m_oggTime;
     std::atomic<guint64> m_parsedEnd{0};
     qint64 m_pushed = 0;
     QByteArray m_tail;
     QString m_error;
-};
-
-// Cuts an Ogg stream into pages with oggparse. A logical stream begins with
-// header pages, so a header page after data pages starts the next title.
-// The bytes are chained into the parser on the caller's thread, so every
-// whole page is out by the time push() returns.
-class OggPages {
-public:
-    struct Page {
-        QByteArray bytes;
-        bool header = false;
-    };
-
-    ~OggPages() {
-        if (m_pipeline) {
-            gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
-        }
-    }
-
-    static std::unique_ptr<OggPages> open(GstCaps* caps) {
-        auto pages = std::unique_ptr<OggPages>(new OggPages);
-        GstElementHandle pipeline(gst_pipeline_new(nullptr));
-        gst_object_ref_sink(pipeline.get());
-        GstElement* parse = gst_element_factory_make("oggparse", nullptr);
-        GstElement* sink = gst_element_factory_make("appsink", nullptr);
-        if (parse == nullptr || sink == nullptr) {
-            for (GstElement* e : {parse, sink}) {
-                if (e != nullptr) {
-                    gst_object_unref(gst_object_ref_sink(e));
-                }
-            }
-            return nullptr;
-        }
-        g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
-        gst_bin_add_many(GST_BIN(pipeline.get()), parse, sink, nullptr);
-        if (!gst_element_link(parse, sink) ||
-            gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-            return nullptr;
-        }
-        pages->m_input.reset(gst_element_get_static_pad(parse, "sink"));
-        gst_pad_send_event(pages->m_input.get(), gst_event_new_stream_start("orvanta-recording"));
-        gst_pad_send_event(pages->m_input.get(), gst_event_new_caps(caps));
-        GstSegment segment;
-        gst_segment_init(&segment, GST_FORMAT_BYTES);
-        gst_pad_send_event(pages->m_input.get(), gst_event_new_segment(&segment));
-        pages->m_sink = sink;
-        pages->m_pipeline = std::move(pipeline);
-        return pages;
-    }
-
-    std::vector<Page> push(const QByteArray& bytes) {
-        if (bytes.isEmpty()) {
-            return {};
-        }
-        gst_pad_chain(m_input.get(), gst_buffer_new_memdup(bytes.constData(), bytes.size()));
-        std::vector<Page> result;
-        while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(m_sink), 0)) {
-            GstBuffer* buffer = gst_sample_get_buffer(sample);
-            GstMapInfo map;
-            if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                result.push_back({QByteArray(reinterpret_cast<const char*>(map.data),
-                                             static_cast<qsizetype>(map.size)),
-                                  GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_HEADER)});
-                gst_buffer_unmap(buffer, &map);
-            }
-            gst_sample_unref(sample);
-        }
-        return result;
-    }
-
-private:
-    OggPages() = default;
-
-    GstElementHandle m_pipeline;
-    std::unique_ptr<GstPad, GstObjectUnref> m_input;
-    GstElement* m_sink = nullptr;  // owned by m_pipeline
 };
 
 }  // namespace
@@ -458,9 +388,9 @@ private:
     bool m_formatKnown = false;
     QByteArray m_typeFindBytes;
     Piece m_piece;
-    // Ogg: the pages of the stream, and whether the last one was a header.
+    // Ogg: the pages of the stream, and whether the last one began a stream.
     std::unique_ptr<OggPages> m_oggPages;
-    bool m_lastPageHeader = true;
+    bool m_lastPageBegan = true;
     // Ogg: a name the decoder told before the piece it names began here.
     QString m_pendingArtist;
     QString m_pendingTitle;
@@ -756,13 +686,15 @@ void GstRecorder::Worker::onData(QByteArray bytes) {
         onPiece(bytes);
         return;
     }
+    // A logical stream begins with its first page: after pages of the one
+    // before, it starts the next title.
     for (OggPages::Page& page : m_oggPages->push(bytes)) {
-        if (page.header && !m_lastPageHeader) {
+        if (page.beginsStream && !m_lastPageBegan) {
             finishWriter(false);
             newPiece(std::exchange(m_pendingArtist, QString()),
                      std::exchange(m_pendingTitle, QString()), true);
         }
-        m_lastPageHeader = page.header;
+        m_lastPageBegan = page.beginsStream;
         onPiece(page.bytes);
     }
 }
@@ -811,8 +743,8 @@ void GstRecorder::Worker::onTitle(const QString& artist, const QString& title) {
 }
 
 // The decoder names a logical stream from its comments. That may come a
-// little before its piece begins here (oggparse gives a stream's header pages
-// out with its first data page) or after it began.
+// little before its piece begins here (the tapped bytes wait in the queue)
+// or after it began.
 void GstRecorder::Worker::onNamed(const QString& artist, const QString& title) {
     if (!m_formatKnown) {
         m_pendingArtist = artist;
@@ -984,11 +916,9 @@ void GstRecorder::Worker::setFormat(GstCaps* caps) {
         // The type finder says audio/ogg; the parser takes application/ogg.
         gst_caps_unref(m_format.caps);
         m_format.caps = gst_caps_new_empty_simple("application/ogg");
-        m_oggPages = OggPages::open(m_format.caps);
-        m_lastPageHeader = true;
-        if (!m_oggPages) {
-            m_format.availability = RecordAvailability::None;
-        } else if (!pendingArtist.isEmpty() || !pendingTitle.isEmpty()) {
+        m_oggPages = std::make_unique<OggPages>();
+        m_lastPageBegan = true;
+        if (!pendingArtist.isEmpty() || !pendingTitle.isEmpty()) {
             m_piece.artist = pendingArtist;
             m_piece.title = pendingTitle;
         }

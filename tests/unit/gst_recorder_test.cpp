@@ -1,5 +1,6 @@
 #include "playback/GstPlayer.h"
 #include "playback/GstRecorder.h"
+#include "playback/OggPages.h"
 #include "support/CaseName.h"
 #include "support/FileSizeLimit.h"
 #include "support/QtPrinters.h"
@@ -231,6 +232,113 @@ TEST_F(RecorderFixture, OggIsCutAtEachNewLogicalStream) {
             << expected[i].toStdString();
     }
 }
+
+std::vector<OggPages::Page> cutIntoPages(const QByteArray& stream, qsizetype chunk) {
+    OggPages cutter;
+    std::vector<OggPages::Page> pages;
+    for (qsizetype at = 0; at < stream.size(); at += chunk) {
+        for (OggPages::Page& page :
+             cutter.push(QByteArrayView(stream).sliced(at, std::min(chunk, stream.size() - at)))) {
+            pages.push_back(std::move(page));
+        }
+    }
+    return pages;
+}
+
+struct PageCase {
+    const char* name;
+    qsizetype chunk;
+    QByteArray noise;  // put between the logical streams
+    bool damage;       // one byte of a page in the second stream is changed
+};
+
+class OggPagesTest : public ::testing::TestWithParam<PageCase> {};
+
+// Three logical streams one after another come out as their pages, the first
+// of each marked, however the bytes arrive; what is not a whole page with a
+// good checksum is dropped and the cutter goes on with the next page.
+TEST_P(OggPagesTest, CutsWholePagesAndFindsItsWayBack) {
+    const PageCase& c = GetParam();
+    const Tracks& t = tracks(QStringLiteral("ogg"));
+    ASSERT_EQ(t.error, QString());
+    const QByteArray clean = t.bytes[0] + t.bytes[1] + t.bytes[2];
+    std::vector<OggPages::Page> expected = cutIntoPages(clean, clean.size());
+    QByteArray joined;
+    std::vector<qsizetype> beginnings;
+    for (const OggPages::Page& page : expected) {
+        if (page.beginsStream) {
+            beginnings.push_back(joined.size());
+        }
+        joined += page.bytes;
+    }
+    ASSERT_EQ(joined, clean);
+    ASSERT_EQ(beginnings, (std::vector<qsizetype>{0, t.bytes[0].size(),
+                                                  t.bytes[0].size() + t.bytes[1].size()}));
+
+    QByteArray stream = t.bytes[0] + c.noise + t.bytes[1] + c.noise + t.bytes[2];
+    if (c.damage) {
+        size_t page = 0;
+        qsizetype end = 0;
+        while (end <= t.bytes[0].size() + 2000) {
+            end += expected[page++].bytes.size();
+        }
+        stream[end + c.noise.size() - 1] = static_cast<char>(stream[end + c.noise.size() - 1] ^ 1);
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(page - 1));
+    }
+    const std::vector<OggPages::Page> pages = cutIntoPages(stream, c.chunk);
+    ASSERT_EQ(pages.size(), expected.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(pages[i].bytes, expected[i].bytes) << "page " << i;
+        EXPECT_EQ(pages[i].beginsStream, expected[i].beginsStream) << "page " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrivals, OggPagesTest,
+    ::testing::Values(PageCase{"InOneGo", 1 << 20, {}, false}, PageCase{"ByteByByte", 1, {}, false},
+                      PageCase{"NoiseBetweenStreams", 777,
+                               QByteArrayLiteral("OggOggS\0\2junk that is not a page"), false},
+                      PageCase{"ADamagedPage", 4096, {}, true},
+                      PageCase{"ADamagedPageAndNoiseByteByByte", 1, QByteArrayLiteral("OggOgg"),
+                               true}),
+    CaseName());
+
+struct CodecCase {
+    const char* name;
+    const char* encoder;
+};
+
+class OggTimeTest : public ::testing::TestWithParam<CodecCase> {};
+
+// A recorded Ogg piece is as long as its pages say, in the rate its codec's
+// first page names.
+TEST_P(OggTimeTest, ThePagesTellTheLength) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tone.ogg"));
+    QProcess encode;
+    encode.setProcessChannelMode(QProcess::MergedChannels);
+    encode.start(QStringLiteral("gst-launch-1.0"),
+                 QStringLiteral("-q audiotestsrc num-buffers=30 samplesperbuffer=4410 ! "
+                                "audio/x-raw,rate=44100,channels=1 ! audioconvert ! "
+                                "audioresample ! %1 ! oggmux ! filesink location=%2")
+                     .arg(QLatin1String(GetParam().encoder), path)
+                     .split(QLatin1Char(' ')));
+    ASSERT_TRUE(encode.waitForFinished(30000) && encode.exitCode() == 0)
+        << encode.readAll().toStdString();
+    OggTime time;
+    const QByteArray bytes = readFile(path);
+    for (qsizetype at = 0; at < bytes.size(); at += 1000) {
+        time.push(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(1000, bytes.size() - at)));
+    }
+    EXPECT_NEAR(time.seconds(), 3.0, kTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, OggTimeTest,
+                         ::testing::Values(CodecCase{"Vorbis", "vorbisenc"},
+                                           CodecCase{"Opus", "opusenc"},
+                                           CodecCase{"Flac", "flacenc"},
+                                           CodecCase{"Speex", "speexenc"}),
+                         CaseName());
 
 // Pieces shorter than the minimum are not kept, and a stream without titles
 // is named after the station and the time.
