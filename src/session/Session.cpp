@@ -3,6 +3,8 @@
 #include "common/DataFiles.h"
 #include "playback/MediaPlayer.h"
 #include "playback/Tuner.h"
+#include "stations/StationsFile.h"
+#include "stations/TextFile.h"
 
 #include <cstdio>
 
@@ -59,6 +61,7 @@ Operation Operation::remote(OrvantaCommand command) {
 Session::Session(const SessionServices& services, const SessionViews& views, QObject* parent)
     : QObject(parent),
       m_actions(views.actions),
+      m_files(services.files),
       m_config(services.registry),
       m_serial(services.serialDevice),
       m_tuner(services.player, services.downloader, views.tuner, services.steadyClock,
@@ -67,6 +70,69 @@ Session::Session(const SessionServices& services, const SessionViews& views, QOb
       m_clockRadio(services.player, services.tone, services.preferences, services.steadyClock,
                    services.clock, views.clockRadio),
       m_history(services.files.path(kHistoryFileName)) {}
+
+bool Session::loadStations() {
+    const std::optional<QByteArray> bytes = readWholeFile(m_files.path(kStationsFileName));
+    if (!bytes) {
+        return false;
+    }
+    m_stations.append(decodeStations(*bytes));
+    return true;
+}
+
+SaveResult Session::saveStations() const {
+    return saveFileAtomically(m_files.path(kStationsFileName),
+                              encodeStations(m_stations.stations()));
+}
+
+std::optional<SavedSettings> Session::readSettings() const {
+    const std::optional<QByteArray> bytes = readWholeFile(m_files.path(kSettingsFileName));
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return decodeSettings(*bytes);
+}
+
+SaveResult Session::saveSettings(int selectedIndex, bool startMinimized) const {
+    SavedSettings settings;
+    settings.selectedIndex = selectedIndex;
+    settings.playing = m_tuner.playingOrRetrying();
+    settings.showBalloons = m_options.showBalloons;
+    settings.startMinimized = startMinimized;
+    settings.extendedStop = m_options.extendedStop;
+    settings.dateWithTime = m_options.dateWithTime;
+    return saveFileAtomically(m_files.path(kSettingsFileName), encodeSettings(settings));
+}
+
+void Session::openDisplayLink() {
+    // Locals keep the reads in order; the order of argument evaluation is unspecified.
+    const QString portName = m_config.getPortNameString();
+    const QString baudRate = m_config.getBaudRateString();
+    const QString dataBits = m_config.getDataBitsString();
+    const QString stopBits = m_config.getStopBitsString();
+    const QString parity = m_config.getParityString();
+    m_serial.Open(portName, baudRate, dataBits, stopBits, parity);
+}
+
+void Session::closeDisplayLink() {
+    m_serial.sendClosingLineFeeds();
+    m_serial.Close();
+}
+
+void Session::suspend() {
+    closeDisplayLink();
+    m_tuner.suspend();
+}
+
+void Session::resume() {
+    openDisplayLink();
+    m_tuner.resume();
+}
+
+void Session::windDown() {
+    m_tuner.cancelRetries();
+    closeDisplayLink();
+}
 
 void Session::guarded(const std::function<void()>& fn) {
     try {

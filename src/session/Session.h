@@ -1,11 +1,13 @@
 #pragma once
 
+#include "common/AtomicFile.h"
 #include "config/ConfigurationManager.h"
 #include "display/CSerial.h"
 #include "playback/StatusPoller.h"
 #include "playback/Tuner.h"
 #include "session/ClockRadio.h"
 #include "session/RemoteCommand.h"
+#include "stations/SettingsFile.h"
 #include "stations/SongHistory.h"
 #include "stations/StationList.h"
 
@@ -129,6 +131,27 @@ public:
 
     void submit(Operation operation);
 
+    // The stations and settings files of the data directory. A load finds
+    // nothing when its file is not there; a save that failed says why.
+    bool loadStations();
+    SaveResult saveStations() const;
+    std::optional<SavedSettings> readSettings() const;
+    // A drop that is being retried counts as playing, so the next start
+    // resumes the station.
+    SaveResult saveSettings(int selectedIndex, bool startMinimized) const;
+
+    // The display link, opened with the settings store's values and closed
+    // with the line feeds that leave its last text readable.
+    void openDisplayLink();
+    void closeDisplayLink();
+    // Suspend closes the display link and holds the retries; resume opens it
+    // again and tries a wanted station at once (which may throw PlayerError).
+    void suspend();
+    void resume();
+    // The end of the quit sequence, once the settings are saved: no retry
+    // starts any more and the display link is closed.
+    void windDown();
+
     // The quit sequence or Escape has ended the program.
     void end() { m_running = false; }
     bool running() const { return m_running; }
@@ -165,6 +188,7 @@ private:
     void dropWaitingRequests();
 
     SessionActions& m_actions;
+    const DataFiles& m_files;
     ConfigurationManager m_config;
     CSerial m_serial;
     StationList m_stations;

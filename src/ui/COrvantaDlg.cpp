@@ -406,9 +406,7 @@ void COrvantaDlg::OnBnClickedOk() {
 
 void COrvantaDlg::quit() {
     saveSettingsToFile();
-    m_session.tuner().cancelRetries();
-    m_session.serial().sendClosingLineFeeds();
-    m_session.serial().Close();
+    m_session.windDown();
     endDialog(IDOK);
 }
 
@@ -433,13 +431,10 @@ void COrvantaDlg::endDialog(int result) {
 
 unsigned COrvantaDlg::OnPowerBroadcast(unsigned nPowerEvent) {
     if (nPowerEvent == PowerEvents::PBT_APMSUSPEND) {
-        m_session.serial().sendClosingLineFeeds();
-        m_session.serial().Close();
-        m_session.tuner().suspend();
+        m_session.suspend();
         m_platform.power.suspendHandled();
     } else if (nPowerEvent == PowerEvents::PBT_APMRESUMESUSPEND) {
-        OpenSerialPort();
-        guarded([this] { m_session.tuner().resume(); });
+        guarded([this] { m_session.resume(); });
     }
     return 1;
 }

@@ -4,13 +4,7 @@
 #include "ui/ModalHost.h"
 
 void COrvantaDlg::OpenSerialPort() {
-    // Locals keep the reads in order; the order of argument evaluation is unspecified.
-    const QString portName = m_session.config().getPortNameString();
-    const QString baudRate = m_session.config().getBaudRateString();
-    const QString dataBits = m_session.config().getDataBitsString();
-    const QString stopBits = m_session.config().getStopBitsString();
-    const QString parity = m_session.config().getParityString();
-    m_session.serial().Open(portName, baudRate, dataBits, stopBits, parity);
+    m_session.openDisplayLink();
 }
 
 void COrvantaDlg::OnBnClickedSerialportsettings() {

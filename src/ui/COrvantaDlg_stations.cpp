@@ -5,7 +5,6 @@
 
 #include "stations/SettingsFile.h"
 #include "stations/StationsFile.h"
-#include "stations/TextFile.h"
 #include "ui/CEditStationDlg.h"
 #include "ui/ModalHost.h"
 #include "ui/Resources.h"
@@ -177,45 +176,30 @@ void COrvantaDlg::Handler_PreviousStation() {
 }
 
 void COrvantaDlg::saveStationsToFile() {
-    reportFailedSave(m_platform.modal, this, kStationsFileName,
-                     saveFileAtomically(m_platform.files.path(kStationsFileName),
-                                        encodeStations(m_session.stations().stations())));
+    reportFailedSave(m_platform.modal, this, kStationsFileName, m_session.saveStations());
 }
 
 void COrvantaDlg::loadStationsFromFile() {
-    const std::optional<QByteArray> bytes = readWholeFile(m_platform.files.path(kStationsFileName));
-    if (!bytes) {
+    if (!m_session.loadStations()) {
         m_platform.modal.messageBox(
             this, QStringLiteral("File with stations not found.\nWill be created."),
             QStringLiteral("Warning"), MB_OK | MB_ICONINFORMATION);
-        return;
     }
-    m_session.stations().append(decodeStations(*bytes));
 }
 
 void COrvantaDlg::saveSettingsToFile() {
-    SavedSettings settings;
-    settings.selectedIndex = m_listStations.GetCurSel();
-    // A drop that is being retried counts as playing, so the next start
-    // resumes the station.
-    settings.playing = m_session.tuner().playingOrRetrying();
-    settings.showBalloons = m_session.options().showBalloons;
-    settings.startMinimized = m_startMinimized;
-    settings.extendedStop = m_session.options().extendedStop;
-    settings.dateWithTime = m_session.options().dateWithTime;
-    reportFailedSave(
-        m_platform.modal, this, kSettingsFileName,
-        saveFileAtomically(m_platform.files.path(kSettingsFileName), encodeSettings(settings)));
+    reportFailedSave(m_platform.modal, this, kSettingsFileName,
+                     m_session.saveSettings(m_listStations.GetCurSel(), m_startMinimized));
 }
 
 void COrvantaDlg::loadSettingsFromFile() {
-    const std::optional<QByteArray> bytes = readWholeFile(m_platform.files.path(kSettingsFileName));
-    if (!bytes) {
+    const std::optional<SavedSettings> read = m_session.readSettings();
+    if (!read) {
         m_platform.modal.messageBox(this, QStringLiteral("Settings.settings file not found.\n"),
                                     QStringLiteral("Warning!"), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    const SavedSettings settings = decodeSettings(*bytes);
+    const SavedSettings& settings = *read;
     if (settings.selectedIndex < m_listStations.GetCount()) {
         m_listStations.SetCurSel(settings.selectedIndex);
     }
