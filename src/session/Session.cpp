@@ -61,6 +61,7 @@ Operation Operation::remote(OrvantaCommand command) {
 Session::Session(const SessionServices& services, const SessionViews& views, QObject* parent)
     : QObject(parent),
       m_actions(views.actions),
+      m_player(services.player),
       m_files(services.files),
       m_config(services.registry),
       m_serial(services.serialDevice),
@@ -102,6 +103,16 @@ SaveResult Session::saveSettings(int selectedIndex, bool startMinimized) const {
     settings.extendedStop = m_options.extendedStop;
     settings.dateWithTime = m_options.dateWithTime;
     return saveFileAtomically(m_files.path(kSettingsFileName), encodeSettings(settings));
+}
+
+void Session::followPlayer() {
+    guarded([this] {
+        m_player.refresh();
+        const int state = m_player.playState();
+        guarded([this, state] { m_tuner.tick(state); });
+        m_poller.poll(state);
+        guarded([this, state] { m_clockRadio.tick(state); });
+    });
 }
 
 void Session::openDisplayLink() {

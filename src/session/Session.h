@@ -140,6 +140,11 @@ public:
     // resumes the station.
     SaveResult saveSettings(int selectedIndex, bool startMinimized) const;
 
+    // The middle step of a tick: the player's state is taken in and read
+    // once; the tuner fails over or reconnects from it, the poller publishes
+    // it and the clock radio follows it.
+    void followPlayer();
+
     // The display link, opened with the settings store's values and closed
     // with the line feeds that leave its last text readable.
     void openDisplayLink();
@@ -188,6 +193,7 @@ private:
     void dropWaitingRequests();
 
     SessionActions& m_actions;
+    MediaPlayer& m_player;
     const DataFiles& m_files;
     ConfigurationManager m_config;
     CSerial m_serial;

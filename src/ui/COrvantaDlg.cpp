@@ -272,15 +272,7 @@ void COrvantaDlg::queueTick() {
 void COrvantaDlg::OnTimer(unsigned nIDEvent) {
     takeCommand(CommandChannel::SharedSlot);
     if (nIDEvent == 0) {
-        // The player's state is taken in and read once: the tuner fails over
-        // or reconnects from it, and the poller publishes it.
-        guarded([this] {
-            m_platform.player.refresh();
-            const int state = m_platform.player.playState();
-            guarded([this, state] { m_session.tuner().tick(state); });
-            m_session.poller().poll(state);
-            guarded([this, state] { m_session.clockRadio().tick(state); });
-        });
+        m_session.followPlayer();
         checkRecording();
     }
     takeCommand(CommandChannel::CommandFile);
