@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
     Arrivals, OggPagesTest,
     ::testing::Values(PageCase{"InOneGo", 1 << 20, {}, false}, PageCase{"ByteByByte", 1, {}, false},
                       PageCase{"NoiseBetweenStreams", 777,
-                               QByteArrayLiteral("OggOggS\0\2junk that is not a page"), false},
+                               QByteArrayLiteral("OggOggS\0\2junk that is not a p\1\1x"), false},
                       PageCase{"ADamagedPage", 4096, {}, true},
                       PageCase{"ADamagedPageAndNoiseByteByByte", 1, QByteArrayLiteral("OggOgg"),
                                true}),
