@@ -26,6 +26,7 @@
 #include "playback/GstRecorder.h"
 #include "playback/NullMediaPlayer.h"
 #include "playback/TonePlayer.h"
+#include "playback/WorkerThread.h"
 #include "tray/QtShellTray.h"
 #include "ui/COrvantaDlg.h"
 #include "ui/ModalHost.h"
@@ -109,10 +110,25 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
     DirectoryConnection directory(downloader, resolver,
                                   parseDirectoryServers(environmentText("ORVANTA_DIRECTORY")),
                                   directoryUserAgent());
-    Platform platform{
-        player,      downloader, serialDevice, registry, serialPorts, shellTray,
-        modal,       power,      clock,        inbox,    preferences, gstTone ? *gstTone : nullTone,
-        steadyClock, directory,  network,      recorder, files};
+    ThreadWorker worker;
+    Platform platform{player,
+                      downloader,
+                      worker,
+                      serialDevice,
+                      registry,
+                      serialPorts,
+                      shellTray,
+                      modal,
+                      power,
+                      clock,
+                      inbox,
+                      preferences,
+                      gstTone ? *gstTone : nullTone,
+                      steadyClock,
+                      directory,
+                      network,
+                      recorder,
+                      files};
 
     COrvantaDlg dlg(platform);
     QObject::connect(&dlg, &COrvantaDlg::ended, app.get(), [] { QCoreApplication::quit(); });

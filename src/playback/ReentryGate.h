@@ -6,9 +6,9 @@
 #include <functional>
 
 // Keeps work that arrives while an operation waits from running inside it.
-// A nested event loop that waits for a download still delivers timers, bus
-// calls and socket events, so a tick, a remote command or a tray action
-// could otherwise start in the middle of the operation.
+// While a download runs on the worker thread, the event loop still delivers
+// timers, bus calls and socket events, so a tick, a remote command or a tray
+// action could otherwise start in the middle of the operation.
 //
 // The operation holds a Scope while it runs. Entry points ask busy() (a
 // tick simply skips its turn) or hand their work to runWhenIdle(), which

@@ -3,14 +3,14 @@
 #include "playback/Downloader.h"
 #include "playback/ErrorText.h"
 #include "playback/MediaPlayer.h"
-#include "playback/OffThreadWait.h"
 #include "playback/PlaylistFetch.h"
+#include "playback/WorkerThread.h"
 
-#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -59,14 +59,20 @@ QList<bool> localServers(const QStringList& servers) {
 
 }  // namespace
 
-Tuner::Tuner(MediaPlayer& player, Downloader& downloader, TunerEvents& events,
+Tuner::Tuner(MediaPlayer& player, Downloader& downloader, WorkerThread& worker, TunerEvents& events,
              const MonotonicClock& clock, QString playlistFile)
     : m_player(player),
       m_downloader(downloader),
+      m_worker(worker),
       m_events(events),
       m_clock(clock),
       m_playlistFile(std::move(playlistFile)),
       m_policy(clock) {}
+
+Tuner::~Tuner() {
+    // The worker must not go on downloading for a tuner that is gone.
+    cancelDownload();
+}
 
 void Tuner::startPlayingPlaylist(QString _urlString, const QString& stationName) {
     m_policy.cancel();
@@ -76,15 +82,35 @@ void Tuner::startPlayingPlaylist(QString _urlString, const QString& stationName)
     m_stationName = stationName;
     m_wanted = true;
     m_gaveUp = false;
+    if (m_resolving) {
+        // Nothing waits behind the gate for this one: its answer is dropped,
+        // and the cancel must reach its download before downloads are allowed.
+        cancelDownload();
+        m_worker.finish();
+    }
+    m_downloader.allowDownloads();
+    m_resolving.emplace(m_gate);
+    auto result = std::make_shared<ResolvedAddress>();
+    m_worker.run([&downloader = m_downloader, url = std::move(_urlString), path = m_playlistFile,
+                  result] { *result = resolveAddress(downloader, url, path); },
+                 &m_context,
+                 [this, result, request = ++m_requests] {
+                     if (request != m_requests) {
+                         return;
+                     }
+                     try {
+                         resolved(std::move(*result));
+                     } catch (const PlayerError& error) {
+                         std::fprintf(stderr, "orvanta: player: %s\n", error.what());
+                     }
+                 });
+}
+
+void Tuner::resolved(ResolvedAddress resolved) {
+    // What waited behind the gate runs from the event loop, after this.
+    m_resolving.reset();
     // A failed download must not leave an older playlist to be played under
     // the new name, so it takes the same path as an unreadable file.
-    ResolvedAddress resolved;
-    m_downloader.allowDownloads();
-    m_downloading = true;
-    const auto downloaded = qScopeGuard([this] { m_downloading = false; });
-    runOffThread(m_gate, [this, &_urlString, &resolved] {
-        resolved = resolveAddress(m_downloader, _urlString, m_playlistFile);
-    });
     if (resolved.cancelled) {
         return;
     }
@@ -135,7 +161,7 @@ void Tuner::cancelRetries() {
 }
 
 void Tuner::cancelDownload() {
-    if (m_downloading) {
+    if (m_resolving) {
         m_downloader.cancel();
     }
 }

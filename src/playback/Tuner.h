@@ -6,13 +6,17 @@
 #include "playback/StatusTexts.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 class Downloader;
 class MediaPlayer;
+class WorkerThread;
+struct ResolvedAddress;
 
 // The file a downloaded playlist is kept in, within the data directory.
 inline const QString kPlaylistFileName = QStringLiteral("playlist.txt");
@@ -67,20 +71,24 @@ public:
 // the last playlist's servers and m_playable has one flag per server; a failed
 // request empties both but keeps the view's rows. A failing player call throws
 // PlayerError out of the operation, which stops there. Lives on the
-// user-interface thread; the download runs on a worker thread while gate() is
-// busy, and whatever arrives meanwhile must wait for it through the gate.
+// user-interface thread. A request resolves its address on the worker thread
+// and goes on when the result is handed back; gate() is busy from the start
+// of the download until then, and whatever arrives meanwhile must wait for
+// it through the gate.
 class Tuner final : public TuningState {
 public:
     static constexpr std::chrono::milliseconds kNoDataLimit{10'000};
 
     // playlistFile is the path of kPlaylistFileName in the data directory.
-    Tuner(MediaPlayer& player, Downloader& downloader, TunerEvents& events,
+    Tuner(MediaPlayer& player, Downloader& downloader, WorkerThread& worker, TunerEvents& events,
           const MonotonicClock& clock, QString playlistFile);
     Tuner(const Tuner&) = delete;
     Tuner& operator=(const Tuner&) = delete;
+    ~Tuner();
 
     // Resolves _urlString, requested under stationName, into m_servers and
-    // connects to the first playable server.
+    // connects to the first playable server, once the worker has resolved it.
+    // A player error on the way is written to standard error.
     void startPlayingPlaylist(QString _urlString, const QString& stationName);
     // The user's choice of a server: connects to it, or to the next playable
     // one after it. False, changing nothing, when _serverNo is not a
@@ -114,6 +122,8 @@ public:
     // download, no playable server, or the tuner gave up.
     bool active() const;
     bool retryPending() const { return m_policy.retryPending(); }
+    // A request's address is being resolved.
+    bool resolving() const { return m_resolving.has_value(); }
     bool reconnecting() const override;
     bool waitingForNetwork() const override { return m_policy.waitingForNetwork(); }
     TunerStatus status() const override;
@@ -125,6 +135,7 @@ public:
     ReentryGate& gate() { return m_gate; }
 
 private:
+    void resolved(ResolvedAddress resolved);
     void carryOut(const ReconnectPolicy::Action& action);
     void connect(int serverNo);
     // No stream data reached the output for kNoDataLimit. Reads the player's
@@ -134,21 +145,24 @@ private:
 
     MediaPlayer& m_player;
     Downloader& m_downloader;
+    WorkerThread& m_worker;
     TunerEvents& m_events;
     const MonotonicClock& m_clock;
     QString m_playlistFile;
     ReconnectPolicy m_policy;
     ReentryGate m_gate;
+    std::optional<ReentryGate::Scope> m_resolving;
+    QObject m_context;  // ends a resolve's hand-back with the tuner
     QStringList m_servers;
     QList<bool> m_playable;
     QList<bool> m_local;
     QString m_currentServer;
     QString m_stationName;
     bool m_wanted = false;
-    bool m_downloading = false;
     int m_seenState = -1;                     // the player's state at the last tick since a connect
     std::chrono::milliseconds m_lastData{0};  // since a connect
     int m_connectedRow = -1;
     int m_connections = 0;
+    unsigned m_requests = 0;  // counts resolves; only the latest one's answer counts
     bool m_gaveUp = false;
 };

@@ -28,11 +28,13 @@ class SerialDevice;
 class StatusOutput;
 class TimeSource;
 class TonePlayer;
+class WorkerThread;
 
 // The platform services the running radio works with.
 struct SessionServices {
     MediaPlayer& player;
     Downloader& downloader;
+    WorkerThread& worker;
     SerialDevice& serialDevice;
     RegistryHive& registry;
     TimeSource& clock;

@@ -91,9 +91,10 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     : QDialog(pParent),
       m_platform(platform),
       m_trayIcon(platform.shellTray),
-      m_session(SessionServices{platform.player, platform.downloader, platform.serialDevice,
-                                platform.registry, platform.clock, platform.preferences,
-                                platform.tone, platform.steadyClock, platform.files},
+      m_session(SessionServices{platform.player, platform.downloader, platform.worker,
+                                platform.serialDevice, platform.registry, platform.clock,
+                                platform.preferences, platform.tone, platform.steadyClock,
+                                platform.files},
                 SessionViews{*this, *this, *this, *this}) {
     // A top-level window with its own taskbar entry, a close box and no
     // minimise or maximise boxes.
@@ -237,7 +238,9 @@ void COrvantaDlg::timerTick() {
     if (!m_session.running() || m_commandDepth != 0) {
         return;
     }
-    if (m_session.tuner().gate().busy()) {
+    // Work that waited for a download goes first, the rest of a tick among it.
+    const ReentryGate& gate = m_session.tuner().gate();
+    if (gate.busy() || gate.deferredCount() > 0) {
         queueTick();
     } else {
         OnTimer(0);
@@ -271,11 +274,24 @@ void COrvantaDlg::queueTick() {
 
 void COrvantaDlg::OnTimer(unsigned nIDEvent) {
     takeCommand(CommandChannel::SharedSlot);
-    if (nIDEvent == 0) {
-        m_session.followPlayer();
-        checkRecording();
+    const auto rest = [this, nIDEvent] {
+        if (nIDEvent == 0) {
+            m_session.followPlayer();
+            checkRecording();
+        }
+        takeCommand(CommandChannel::CommandFile);
+    };
+    if (m_session.tuner().gate().busy()) {
+        // The slot's command started a download: the rest of this tick runs
+        // right after it, before anything that arrives meanwhile.
+        m_session.tuner().gate().runWhenIdle([this, rest] {
+            if (m_session.running()) {
+                rest();
+            }
+        });
+    } else {
+        rest();
     }
-    takeCommand(CommandChannel::CommandFile);
 }
 
 void COrvantaDlg::takeCommand(CommandChannel channel) {

@@ -33,6 +33,7 @@ void COrvantaDlg::stopPlaying() {
 void COrvantaDlg::serversChanged() {
     m_playingAddress = m_requestedAddress;
     updateServerList();
+    Q_EMIT stateChanged();
 }
 
 namespace {
@@ -47,6 +48,7 @@ void showPlaylistError(ModalHost& modal, QWidget* owner, const QString& address,
 }  // namespace
 
 void COrvantaDlg::playlistFailed(const QString& reason) {
+    Q_EMIT stateChanged();
     playerFailed(m_session.tuner().stationName(), reason);
     if (m_session.clockRadio().ringing()) {
         // The alarm tone answers a station that cannot be had, and tries it
@@ -58,6 +60,7 @@ void COrvantaDlg::playlistFailed(const QString& reason) {
 }
 
 void COrvantaDlg::gaveUp(int server, const QString& reason) {
+    Q_EMIT stateChanged();
     if (server < 0) {
         playlistFailed(reason);
         return;

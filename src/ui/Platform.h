@@ -17,12 +17,14 @@ class SerialPortEnumerator;
 class ShellTray;
 class TimeSource;
 class TonePlayer;
+class WorkerThread;
 
 // The platform services the main window works with. main() hands in the real
 // backends, tests hand in fakes; the window never creates one itself.
 struct Platform {
     MediaPlayer& player;  // a null player when no real one could be created
     Downloader& downloader;
+    WorkerThread& worker;  // where downloads run
     SerialDevice& serialDevice;
     RegistryHive& registry;
     SerialPortEnumerator& serialPorts;

@@ -19,6 +19,7 @@
 #include "fakes/FakeShellTray.h"
 #include "fakes/FakeTimeSource.h"
 #include "fakes/FakeTonePlayer.h"
+#include "fakes/InlineWorker.h"
 #include "support/QtPrinters.h"
 #include "ui/COrvantaDlg.h"
 #include "ui/DialogTemplate.h"
@@ -38,6 +39,22 @@
 
 #include <functional>
 #include <memory>
+
+// Resolves a request at once, inline, unless a test asks for the real worker
+// thread, as the program has, to see what happens while a download runs.
+struct FixtureWorker : WorkerThread {
+    void run(std::function<void()> work, QObject* context, std::function<void()> done) override {
+        if (onAThread) {
+            thread.run(std::move(work), context, std::move(done));
+        } else {
+            inlineWorker.run(std::move(work), context, std::move(done));
+        }
+    }
+    void finish() override { thread.finish(); }
+    bool onAThread = false;
+    InlineWorker inlineWorker;
+    ThreadWorker thread;
+};
 
 // A main window built on fakes of every platform seam, in the test process's
 // private working directory. Construct, arrange files or fakes, then init().
@@ -67,9 +84,10 @@ struct WindowFixture {
     FakeNetworkStatus network;
     FakeRecorder recorder;
     DataFiles files;  // the test process's working directory
-    Platform platform{player,      downloader, serialDevice, registry, serialPorts, shellTray,
-                      modal,       power,      clock,        inbox,    preferences, tone,
-                      steadyClock, directory,  network,      recorder, files};
+    FixtureWorker worker;
+    Platform platform{player,    downloader,  worker,    serialDevice, registry, serialPorts,
+                      shellTray, modal,       power,     clock,        inbox,    preferences,
+                      tone,      steadyClock, directory, network,      recorder, files};
     std::unique_ptr<COrvantaDlg> window;
 
     // The directory is taken as offered already, so a window started on no

@@ -97,6 +97,7 @@ TEST(WindowDisplay, QuitSendsFourLineFeedsToThePortNamedInTheStore) {
     WindowFixture fixture;
     Platform platform{fixture.player,
                       fixture.downloader,
+                      fixture.worker,
                       device,
                       hive,
                       ports,

@@ -118,6 +118,7 @@ TEST_F(HistoryWindowTest, ClearAsksFirst) {
 
 TEST_F(HistoryWindowTest, CtrlHOpensTheWindow) {
     fixture.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fixture.window.get()));
     QTest::keyClick(fixture.window.get(), Qt::Key_H, Qt::ControlModifier);
     ASSERT_TRUE(
         WindowFixture::spinUntil([&] { return fixture.window->historyWindow() != nullptr; }));

@@ -74,9 +74,9 @@ struct CurlWindow : WindowFixture {
     LoopbackHttpServer server;
     RefusingPort refusing;
     CurlDownloader curl{5000ms, 3000ms};
-    Platform curlPlatform{player,      curl,      serialDevice, registry, serialPorts, shellTray,
-                          modal,       power,     clock,        inbox,    preferences, tone,
-                          steadyClock, directory, network,      recorder, files};
+    Platform curlPlatform{player,    curl,        worker,    serialDevice, registry, serialPorts,
+                          shellTray, modal,       power,     clock,        inbox,    preferences,
+                          tone,      steadyClock, directory, network,      recorder, files};
 };
 
 struct RequestCase {
@@ -277,7 +277,11 @@ TEST_F(PlaybackWindowTest, StopForgetsTheServerButKeepsTheList) {
 
 TEST_F(PlaybackWindowTest, FailingPlayStopsTheOperationAtThatCall) {
     f.player.fail.play = true;
-    EXPECT_THROW(dlg->playAddress(kNewUrl), PlayerError);
+    // The request goes on when its address is resolved; the failure is told
+    // there, not thrown back to whoever asked.
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(dlg->playAddress(kNewUrl));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvanta: player: fake play failure\n");
     EXPECT_EQ(dlg->tuner().currentServer(), kNewServers.front());
 
     // Through the message table the failure ends the action, not the program.
@@ -323,14 +327,22 @@ TEST_F(PlaybackWindowTest, WhatArrivesDuringADownloadRunsAfterIt) {
                        {QStringLiteral("Empty"), kEmptyUrl}});
     dlg = &f.init();
     f.player.clearLog();
+    f.worker.onAThread = true;
     std::atomic<bool> arrived = false;
-    f.downloader.onDownload = [&arrived](const QString&) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!arrived && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(5ms);
+    qsizetype pollsAtEnd = -1;
+    QStringList callsAtTheNext;  // what the first request had done when the next began
+    f.downloader.onDownload = [&](const QString&) {
+        if (f.downloader.requests.size() == 1) {
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (!arrived && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(5ms);
+            }
+            // Room for several ticks of the window's timer.
+            std::this_thread::sleep_for(200ms);
+            pollsAtEnd = f.player.reads().count(QStringLiteral("playState"));
+        } else if (f.downloader.requests.size() == 2) {
+            callsAtTheNext = f.player.calls();
         }
-        // Room for several ticks of the window's timer.
-        std::this_thread::sleep_for(200ms);
     };
     qsizetype pollsOnArrival = 0;
     QTimer::singleShot(20ms, dlg, [&] {
@@ -341,19 +353,14 @@ TEST_F(PlaybackWindowTest, WhatArrivesDuringADownloadRunsAfterIt) {
     });
 
     dlg->playAddress(kNewUrl);
-
-    ASSERT_TRUE(arrived);
-    EXPECT_EQ(f.player.reads().count(QStringLiteral("playState")), pollsOnArrival)
-        << "no tick ran during the download";
-    EXPECT_EQ(f.downloader.requests, QStringList{kNewUrl});
-    EXPECT_EQ(f.player.calls(),
-              QStringList({QStringLiteral("setUrl http://new.example/2"), QStringLiteral("play")}));
-
-    f.downloader.onDownload = nullptr;
     ASSERT_TRUE(WindowFixture::spinUntil([&] {
         return f.inbox.waiting(CommandChannel::SharedSlot) == 0 &&
-               f.downloader.requests.size() == 3;
+               f.downloader.requests.size() == 3 && !dlg->tuner().resolving();
     }));
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(pollsAtEnd, pollsOnArrival) << "no tick ran during the download";
+    EXPECT_EQ(callsAtTheNext,
+              QStringList({QStringLiteral("setUrl http://new.example/2"), QStringLiteral("play")}));
     EXPECT_EQ(f.downloader.requests, (QStringList{kNewUrl, kNewUrl, kEmptyUrl}));
 }
 
@@ -387,6 +394,7 @@ TEST_P(StopDuringADownloadTest, CancelsItAndWhatWaitsAndStopsAtOnce) {
     f.player.clearLog();
     f.downloader.requests.clear();
     f.modal.boxes.clear();
+    f.worker.onAThread = true;
     f.downloader.onDownload = [this](const QString& url) {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (url == kNewUrl && !f.downloader.cancelled &&
@@ -400,11 +408,10 @@ TEST_P(StopDuringADownloadTest, CancelsItAndWhatWaitsAndStopsAtOnce) {
         GetParam().stop(f, dlg, control);
     });
 
-    const auto began = std::chrono::steady_clock::now();
     dlg.playAddress(kNewUrl);
-    const auto waited = std::chrono::steady_clock::now() - began;
 
-    EXPECT_LT(waited, 4s) << "the download ran to its end";
+    EXPECT_TRUE(WindowFixture::spinUntil([&] { return !dlg.tuner().resolving(); }, 4000))
+        << "the download ran to its end";
     ASSERT_TRUE(WindowFixture::spinUntil([&] { return f.player.calls().size() >= 2; }));
     WindowFixture::spinUntil([] { return false; }, 200);  // room for anything still waiting
     EXPECT_EQ(f.player.calls(), QStringList({QStringLiteral("stop"), QStringLiteral("close")}));
@@ -442,6 +449,7 @@ TEST_F(PlaybackWindowTest, WaitingAddressRequestsCoalescePlayRequestsDoNot) {
     dlg = &f.init();
     f.modal.boxes.clear();
     SessionMediaControl control(dlg->session());
+    f.worker.onAThread = true;
     std::atomic<bool> released = false;
     f.downloader.onDownload = [&](const QString& url) {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -477,6 +485,7 @@ TEST_F(PlaybackWindowTest, WaitingAddressRequestsCoalescePlayRequestsDoNot) {
 TEST_F(PlaybackWindowTest, CloseAndEscapeDuringADownloadWaitForItsEnd) {
     for (const bool escape : {false, true}) {
         dlg = &f.init();
+        f.worker.onAThread = true;
         std::atomic<bool> arrived = false;
         f.downloader.onDownload = [&arrived](const QString&) {
             const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -496,7 +505,7 @@ TEST_F(PlaybackWindowTest, CloseAndEscapeDuringADownloadWaitForItsEnd) {
 
         dlg->playAddress(kNewUrl);
 
-        ASSERT_TRUE(arrived);
+        ASSERT_TRUE(WindowFixture::spinUntil([&] { return arrived.load(); }));
         EXPECT_TRUE(dlg->isRunning()) << escape;
         EXPECT_TRUE(WindowFixture::spinUntil([&] { return !dlg->isRunning(); })) << escape;
         EXPECT_EQ(dlg->result(), escape ? IDCANCEL : IDOK);
@@ -590,10 +599,10 @@ TEST_F(PlaybackWindowTest, TheErrorBoxShowsTheReasonBelowItsTextAndTheAddressInI
 TEST(PlaybackWithoutPlayer, RequestsAndStopsWithoutTouchingAPlayer) {
     WindowFixture f;
     NullMediaPlayer none;
-    Platform noPlayer{none,          f.downloader, f.serialDevice, f.registry,  f.serialPorts,
-                      f.shellTray,   f.modal,      f.power,        f.clock,     f.inbox,
-                      f.preferences, f.tone,       f.steadyClock,  f.directory, f.network,
-                      f.recorder,    f.files};
+    Platform noPlayer{none,          f.downloader,  f.worker, f.serialDevice, f.registry,
+                      f.serialPorts, f.shellTray,   f.modal,  f.power,        f.clock,
+                      f.inbox,       f.preferences, f.tone,   f.steadyClock,  f.directory,
+                      f.network,     f.recorder,    f.files};
     f.downloader.bodies.insert(QStringLiteral("http://x/a.pls"), kNewPlaylist);
     COrvantaDlg dlg(noPlayer);
 

@@ -70,6 +70,7 @@ TEST_F(RecordWindowTest, CtrlRRecordsIntoTheStationsFolderAndSwitchesOff) {
     f.preferences.setRecordingFolder(QStringLiteral("/music/Orvanta"));
     f.preferences.setRecordingMinimumSeconds(12);
     f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
     QTest::keyClick(f.window.get(), Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(WindowFixture::spinUntil([&] { return !f.recorder.calls.isEmpty(); }));
     EXPECT_EQ(f.recorder.calls,

@@ -36,11 +36,15 @@ protected:
     WindowFixture f;
 };
 
+class TickOrderTest : public WindowTickTest, public ::testing::WithParamInterface<bool> {};
+
 // One tick takes the slot's command, then polls the player, then takes the
-// command file; both commands are taken before they are carried out.
-TEST_F(WindowTickTest, SlotCommandThenPollThenCommandFile) {
+// command file: when the slot's command starts a download, the poll and the
+// file step wait for its end and run right after it.
+TEST_P(TickOrderTest, SlotCommandThenPollThenCommandFile) {
     COrvantaDlg& dlg = f.init();
     ASSERT_EQ(stationsList(dlg).GetCurSel(), 1);
+    f.worker.onAThread = GetParam();
     QList<int> pollsAtRequest;
     f.downloader.onDownload = [&](const QString&) { pollsAtRequest << polls(); };
 
@@ -49,14 +53,22 @@ TEST_F(WindowTickTest, SlotCommandThenPollThenCommandFile) {
     f.inbox.takes.clear();
     const int before = polls();
     dlg.OnTimer(0);
+    ASSERT_TRUE(WindowFixture::spinUntil(
+        [&] { return f.downloader.requests.size() == 2 && !dlg.tuner().resolving(); }));
 
     EXPECT_EQ(f.downloader.requests, (QStringList{kThree, kTwo}));
     EXPECT_EQ(pollsAtRequest, (QList<int>{before, before + 1}));
-    EXPECT_EQ(f.inbox.takes, (std::vector<CommandChannel>{CommandChannel::SharedSlot,
-                                                          CommandChannel::CommandFile}));
+    ASSERT_GE(f.inbox.takes.size(), 2u);
+    EXPECT_EQ(f.inbox.takes[0], CommandChannel::SharedSlot);
+    EXPECT_EQ(f.inbox.takes[1], CommandChannel::CommandFile);
     EXPECT_EQ(f.inbox.waiting(CommandChannel::SharedSlot), 0u);
     EXPECT_EQ(f.inbox.waiting(CommandChannel::CommandFile), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Downloads, TickOrderTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "OnTheWorkerThread" : "Inline");
+                         });
 
 // A command whose message box stays open: the timer keeps polling inside the
 // box, and a later command is carried out there too, once.

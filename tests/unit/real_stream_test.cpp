@@ -36,10 +36,10 @@ TEST(RealStreamTest, PlaylistPlaysAndTheTitlesReachTheDisplay) {
     CurlDownloader downloader;
     TermiosSerialDevice serialDevice;
     ConfigurationManager(f.registry).savePortNameString(display.portName());
-    Platform platform{*player,       downloader, serialDevice,  f.registry,  f.serialPorts,
-                      f.shellTray,   f.modal,    f.power,       f.clock,     f.inbox,
-                      f.preferences, f.tone,     f.steadyClock, f.directory, f.network,
-                      f.recorder,    f.files};
+    Platform platform{*player,       downloader,    f.worker, serialDevice,  f.registry,
+                      f.serialPorts, f.shellTray,   f.modal,  f.power,       f.clock,
+                      f.inbox,       f.preferences, f.tone,   f.steadyClock, f.directory,
+                      f.network,     f.recorder,    f.files};
     COrvantaDlg dlg(platform);
     dlg.OnInitDialog();
     ASSERT_TRUE(dlg.serial().isOpen());

@@ -83,8 +83,8 @@ protected:
     QuietViews views;
     FakeStatusOutput status;
     RecordingActions actions;
-    Session session{SessionServices{f.player, f.downloader, f.serialDevice, f.registry, f.clock,
-                                    f.preferences, f.tone, f.steadyClock, f.files},
+    Session session{SessionServices{f.player, f.downloader, f.worker, f.serialDevice, f.registry,
+                                    f.clock, f.preferences, f.tone, f.steadyClock, f.files},
                     SessionViews{actions, views, status, views}};
     ReentryGate& gate = session.tuner().gate();
 };

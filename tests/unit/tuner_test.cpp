@@ -2,12 +2,18 @@
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMediaPlayer.h"
 #include "fakes/FakeMonotonicClock.h"
+#include "fakes/InlineWorker.h"
 #include "support/CaseName.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -36,7 +42,8 @@ protected:
     FakeDownloader downloader;
     RecordingEvents events;
     FakeMonotonicClock clock;
-    Tuner tuner{player, downloader, events, clock, kPlaylistFileName};
+    InlineWorker worker;
+    Tuner tuner{player, downloader, worker, events, clock, kPlaylistFileName};
 };
 
 TEST_F(TunerTest, ListsTheServersThenPlaysServerZero) {
@@ -86,6 +93,77 @@ TEST_F(TunerTest, IsPlayingOnlyInThePlayersPlayingState) {
     EXPECT_TRUE(tuner.isPlaying());
 }
 
+bool spinUntil(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+// On the real worker a request returns at once and the event loop goes on
+// while the playlist downloads; what waits behind the gate runs once the
+// servers are in and the first one connected.
+TEST(TunerWorkerTest, TheRequestGoesOnWhenTheWorkerHandsTheAnswerBack) {
+    FakeMediaPlayer player;
+    FakeDownloader downloader;
+    RecordingEvents events;
+    FakeMonotonicClock clock;
+    ThreadWorker worker;
+    Tuner tuner{player, downloader, worker, events, clock, kPlaylistFileName};
+    downloader.bodies.insert(kUrl, "[playlist]\nFile1=" + kServers[0].toLatin1() + "\n");
+    std::atomic<bool> release = false;
+    downloader.onDownload = [&release](const QString&) {
+        const QDeadlineTimer deadline(std::chrono::seconds(30));
+        while (!release && !deadline.hasExpired()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    bool timerFired = false;
+    QTimer::singleShot(0, [&] {
+        timerFired = true;
+        release = true;
+    });
+
+    tuner.startPlayingPlaylist(kUrl, QStringLiteral("Radio"));
+    EXPECT_TRUE(tuner.resolving());
+    EXPECT_TRUE(tuner.gate().busy());
+    EXPECT_TRUE(events.events.isEmpty());
+    QStringList waited;
+    tuner.gate().runWhenIdle([&] { waited << tuner.currentServer(); });
+    ASSERT_TRUE(spinUntil([&] { return !waited.isEmpty(); }));
+
+    EXPECT_TRUE(timerFired);
+    EXPECT_EQ(waited, QStringList{kServers[0]});
+    EXPECT_EQ(events.events, QStringList{QStringLiteral("servers")});
+    EXPECT_FALSE(tuner.resolving());
+}
+
+// A tuner that is gone before its download ends is told nothing; the worker
+// still ends its download.
+TEST(TunerWorkerTest, NoAnswerReachesATunerThatIsGone) {
+    FakeMediaPlayer player;
+    FakeDownloader downloader;
+    RecordingEvents events;
+    FakeMonotonicClock clock;
+    ThreadWorker worker;
+    downloader.onDownload = [&downloader](const QString&) {
+        const QDeadlineTimer deadline(std::chrono::seconds(30));
+        while (!downloader.cancelled && !deadline.hasExpired()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    {
+        Tuner tuner{player, downloader, worker, events, clock, kPlaylistFileName};
+        tuner.startPlayingPlaylist(kUrl, QStringLiteral("Radio"));
+    }
+    bool later = false;
+    QObject context;
+    worker.run([] {}, &context, [&later] { later = true; });
+    ASSERT_TRUE(spinUntil([&] { return later; }));
+    EXPECT_TRUE(events.events.isEmpty());
+}
+
 const QString kStream = QStringLiteral("http://127.0.0.1:9/live");
 
 QStringList connectTo(const QString& server) {
@@ -117,7 +195,8 @@ protected:
     FakeDownloader downloader;
     RecordingEvents events;
     FakeMonotonicClock clock;
-    Tuner tuner{player, downloader, events, clock, kPlaylistFileName};
+    InlineWorker worker;
+    Tuner tuner{player, downloader, worker, events, clock, kPlaylistFileName};
 };
 
 TEST_F(TunerRetryTest, AStreamAddressIsItsOwnServerAndPlaysAtOnce) {
