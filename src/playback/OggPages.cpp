@@ -29,6 +29,11 @@ std::uint32_t byteAt(QByteArrayView bytes, qsizetype i) {
     return static_cast<std::uint8_t>(bytes[i]);
 }
 
+quint32 littleEndian32(QByteArrayView bytes, qsizetype at) {
+    return byteAt(bytes, at) | byteAt(bytes, at + 1) << 8 | byteAt(bytes, at + 2) << 16 |
+           byteAt(bytes, at + 3) << 24;
+}
+
 // The page's CRC-32 (polynomial 0x04c11db7, not reflected), computed with its
 // own checksum field taken as zero.
 bool checksumMatches(QByteArrayView page) {
@@ -37,10 +42,35 @@ bool checksumMatches(QByteArrayView page) {
         const std::uint32_t byte = i >= kChecksumAt && i < kChecksumAt + 4 ? 0 : byteAt(page, i);
         crc = (crc << 8) ^ kTable[((crc >> 24) ^ byte) & 0xff];
     }
-    const std::uint32_t stored = byteAt(page, kChecksumAt) | byteAt(page, kChecksumAt + 1) << 8 |
-                                 byteAt(page, kChecksumAt + 2) << 16 |
-                                 byteAt(page, kChecksumAt + 3) << 24;
-    return crc == stored;
+    return crc == littleEndian32(page, kChecksumAt);
+}
+
+qint64 granulePosition(QByteArrayView page) {
+    quint64 value = 0;
+    for (qsizetype i = 13; i >= 6; --i) {
+        value = value << 8 | byteAt(page, i);
+    }
+    return static_cast<qint64>(value);
+}
+
+// The first page of a logical stream holds its codec's identification header.
+qint64 sampleRate(QByteArrayView page) {
+    const QByteArrayView packet = page.sliced(kHeaderSize + byteAt(page, kHeaderSize - 1));
+    if (packet.startsWith("\x01vorbis") && packet.size() >= 16) {
+        return littleEndian32(packet, 12);
+    }
+    if (packet.startsWith("OpusHead")) {
+        return 48000;  // Opus counts its granules at 48 kHz whatever it was made from
+    }
+    if (packet.startsWith("\x7f"
+                          "FLAC") &&
+        packet.size() >= 30) {
+        return byteAt(packet, 27) << 12 | byteAt(packet, 28) << 4 | byteAt(packet, 29) >> 4;
+    }
+    if (packet.startsWith("Speex   ") && packet.size() >= 40) {
+        return littleEndian32(packet, 36);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -83,43 +113,6 @@ std::vector<OggPages::Page> OggPages::push(QByteArrayView bytes) {
     m_pending.remove(0, at);
     return pages;
 }
-
-namespace {
-
-qint64 granulePosition(QByteArrayView page) {
-    quint64 value = 0;
-    for (qsizetype i = 13; i >= 6; --i) {
-        value = value << 8 | byteAt(page, i);
-    }
-    return static_cast<qint64>(value);
-}
-
-quint32 littleEndian32(QByteArrayView bytes, qsizetype at) {
-    return byteAt(bytes, at) | byteAt(bytes, at + 1) << 8 | byteAt(bytes, at + 2) << 16 |
-           byteAt(bytes, at + 3) << 24;
-}
-
-// The first page of a logical stream holds its codec's identification header.
-qint64 sampleRate(QByteArrayView page) {
-    const QByteArrayView packet = page.sliced(kHeaderSize + byteAt(page, kHeaderSize - 1));
-    if (packet.startsWith("\x01vorbis") && packet.size() >= 16) {
-        return littleEndian32(packet, 12);
-    }
-    if (packet.startsWith("OpusHead")) {
-        return 48000;  // Opus counts its granules at 48 kHz whatever it was made from
-    }
-    if (packet.startsWith("\x7f"
-                          "FLAC") &&
-        packet.size() >= 30) {
-        return byteAt(packet, 27) << 12 | byteAt(packet, 28) << 4 | byteAt(packet, 29) >> 4;
-    }
-    if (packet.startsWith("Speex   ") && packet.size() >= 40) {
-        return littleEndian32(packet, 36);
-    }
-    return 0;
-}
-
-}  // namespace
 
 void OggTime::push(QByteArrayView bytes) {
     for (const OggPages::Page& page : m_pages.push(bytes)) {
