@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,19 @@ QSet<QString> segmentsServed(const QString& log) {
     return segments;
 }
 
+// Where the first stop block on the display ends, or -1.
+qsizetype endOfFirstStopBlock(const QByteArray& bytes) {
+    qsizetype end = -1;
+    for (const bool extended : {true, false}) {
+        const QByteArray block = dp::stopBlock(extended);
+        if (const qsizetype at = bytes.indexOf(block);
+            at >= 0 && (end < 0 || at + block.size() < end)) {
+            end = at + block.size();
+        }
+    }
+    return end;
+}
+
 }  // namespace
 
 // A chained Ogg stream starts a new logical stream at every title. Played
@@ -133,8 +147,14 @@ TEST(LongPlayTest, HlsPlaysTenMinutesWithoutAStall) {
     ASSERT_TRUE(E2eSandbox::waitFor([&] { return !segmentsServed(log).isEmpty(); }, kE2ePlayMs))
         << "no segment was fetched";
 
-    // the start may write a stop block before anything plays
-    const qsizetype mark = sandbox.display().size();
+    // Entering buffering at the start writes a stop block, which a station
+    // without titles keeps on the display while it plays. It comes around the
+    // first segment, within the start's allowance, or not at all; any other
+    // stop block is a stop.
+    const qsizetype firstSegment = sandbox.display().size();
+    std::optional<qsizetype> mark;
+    QElapsedTimer sinceFirstSegment;
+    sinceFirstSegment.start();
     QElapsedTimer sinceNewSegment;
     sinceNewSegment.start();
     qint64 longestGapMs = 0;
@@ -150,12 +170,19 @@ TEST(LongPlayTest, HlsPlaysTenMinutesWithoutAStall) {
             sinceNewSegment.restart();
         }
         longestGapMs = std::max(longestGapMs, sinceNewSegment.elapsed());
+        if (!mark) {
+            if (const qsizetype end = endOfFirstStopBlock(sandbox.display().bytes()); end >= 0) {
+                mark = end;
+            } else if (sinceFirstSegment.elapsed() > kE2ePlayMs) {
+                mark = firstSegment;
+            }
+        }
     }
     EXPECT_LE(longestGapMs, kSegmentGapMs) << "after " << served - first << " new segments";
     // Two-second segments over ten minutes, with room for a slow machine.
     EXPECT_GE(served - first, kHlsPlayMs / 2000 / 2);
     EXPECT_EQ(process.state(), QProcess::Running);
-    const QByteArray bytes = sandbox.display().bytes().mid(mark);
+    const QByteArray bytes = sandbox.display().bytes().mid(mark.value_or(firstSegment));
     EXPECT_FALSE(bytes.contains(dp::stopBlock(true)) || bytes.contains(dp::stopBlock(false)))
         << dp::readable(bytes.right(400));
 }
