@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/CommandFile.h"
-#include "ui/CommandInbox.h"
+#include "session/CommandInbox.h"
 
 #include <string>
 

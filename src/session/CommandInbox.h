@@ -8,7 +8,7 @@
 // shared slot first and at the command file last.
 enum class CommandChannel { SharedSlot, CommandFile };
 
-// Where remote commands wait until the window takes them. Taking clears the
+// Where remote commands wait until the session takes them. Taking clears the
 // command at its source, so each command is carried out once even when it
 // opens a box in which further ticks run.
 class CommandInbox {

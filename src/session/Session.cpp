@@ -6,7 +6,18 @@
 #include "stations/StationsFile.h"
 #include "stations/TextFile.h"
 
+#include <QScopeGuard>
+
 #include <cstdio>
+
+namespace {
+
+constexpr int kTimerPeriodMs = 10;
+// Remote commands go on inside the boxes that earlier commands opened, down to
+// this many; deeper ones wait at their source until a box closes.
+constexpr int kMaxNestedCommands = 4;
+
+}  // namespace
 
 Operation Operation::playAddress(QString address, QString name) {
     Operation operation(Kind::PlayAddress);
@@ -61,6 +72,8 @@ Operation Operation::remote(OrvantaCommand command) {
 Session::Session(const SessionServices& services, const SessionViews& views, QObject* parent)
     : QObject(parent),
       m_actions(views.actions),
+      m_ticks(views.ticks),
+      m_inbox(services.inbox),
       m_player(services.player),
       m_files(services.files),
       m_config(services.registry),
@@ -70,7 +83,12 @@ Session::Session(const SessionServices& services, const SessionViews& views, QOb
       m_poller(services.player, m_tuner, m_options, m_serial, services.clock, views.status),
       m_clockRadio(services.player, services.tone, services.preferences, services.steadyClock,
                    services.clock, views.clockRadio),
-      m_history(services.files.path(kHistoryFileName)) {}
+      m_history(services.files.path(kHistoryFileName)) {
+    m_timer.setInterval(kTimerPeriodMs);
+    connect(&m_timer, &QTimer::timeout, this, &Session::timerTick);
+    m_standInTimer.setInterval(kTimerPeriodMs);
+    connect(&m_standInTimer, &QTimer::timeout, this, &Session::queueTick);
+}
 
 bool Session::loadStations() {
     const std::optional<QByteArray> bytes = readWholeFile(m_files.path(kStationsFileName));
@@ -103,6 +121,116 @@ SaveResult Session::saveSettings(int selectedIndex, bool startMinimized) const {
     settings.extendedStop = m_options.extendedStop;
     settings.dateWithTime = m_options.dateWithTime;
     return saveFileAtomically(m_files.path(kSettingsFileName), encodeSettings(settings));
+}
+
+void Session::end() {
+    m_running = false;
+    stopTicking();
+}
+
+void Session::startTicking() {
+    if (m_running) {
+        m_timer.start();
+    }
+}
+
+void Session::stopTicking() {
+    m_timer.stop();
+    m_standInTimer.stop();
+}
+
+// Qt never fires a timer again while its own handler runs, but message boxes
+// opened by a tick must see further ticks. Only a command opens boxes in a
+// tick, so the timer runs the tick directly, and while a command is carried
+// out a second timer takes over: it only queues a tick, at most one at a
+// time, which nested event loops of any depth pick up from the event queue.
+void Session::timerTick() {
+    if (!m_running || m_commandDepth != 0) {
+        return;
+    }
+    // Work that waited for a download goes first, the rest of a tick among it.
+    const ReentryGate& gate = m_tuner.gate();
+    if (gate.busy() || gate.deferredCount() > 0) {
+        queueTick();
+    } else {
+        tick(0);
+    }
+}
+
+void Session::queueTick() {
+    if (!m_running) {
+        return;
+    }
+    if (m_tuner.gate().busy()) {
+        takeStopWhileBusy();
+    }
+    if (m_tickPending) {
+        return;
+    }
+    m_tickPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A tick that comes while a download is awaited waits for its end.
+            m_tuner.gate().runWhenIdle([this] {
+                m_tickPending = false;
+                if (m_running) {
+                    tick(0);
+                }
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void Session::tick(unsigned id) {
+    takeCommand(CommandChannel::SharedSlot);
+    const auto rest = [this, id] {
+        if (id == 0) {
+            followPlayer();
+            m_ticks.polled();
+        }
+        takeCommand(CommandChannel::CommandFile);
+    };
+    if (m_tuner.gate().busy()) {
+        // The slot's command started a download: the rest of this tick runs
+        // right after it, before anything that arrives meanwhile.
+        m_tuner.gate().runWhenIdle([this, rest] {
+            if (m_running) {
+                rest();
+            }
+        });
+    } else {
+        rest();
+    }
+}
+
+void Session::takeCommand(CommandChannel channel) {
+    if (m_commandDepth >= kMaxNestedCommands) {
+        return;
+    }
+    if (const std::optional<OrvantaCommand> command = m_inbox.take(channel)) {
+        runCommand(*command);
+    }
+}
+
+void Session::takeStopWhileBusy() {
+    if (m_inbox.takeStop(CommandChannel::SharedSlot) ||
+        m_inbox.takeStop(CommandChannel::CommandFile)) {
+        submit(Operation::stop());
+    }
+}
+
+void Session::runCommand(OrvantaCommand command) {
+    // One level deeper for as long as the command runs, also when it throws.
+    if (++m_commandDepth == 1) {
+        m_standInTimer.start();
+    }
+    const auto leave = qScopeGuard([this] {
+        if (--m_commandDepth == 0) {
+            m_standInTimer.stop();
+        }
+    });
+    submit(Operation::remote(command));
 }
 
 void Session::followPlayer() {

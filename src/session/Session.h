@@ -6,6 +6,7 @@
 #include "playback/StatusPoller.h"
 #include "playback/Tuner.h"
 #include "session/ClockRadio.h"
+#include "session/CommandInbox.h"
 #include "session/RemoteCommand.h"
 #include "stations/SettingsFile.h"
 #include "stations/SongHistory.h"
@@ -13,6 +14,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -42,6 +44,7 @@ struct SessionServices {
     TonePlayer& tone;
     const MonotonicClock& steadyClock;
     const DataFiles& files;
+    CommandInbox& inbox;
 };
 
 // The named operations of the running radio, as whoever holds its objects
@@ -98,12 +101,20 @@ private:
     bool m_atOnce = false;
 };
 
+// What a view does in every tick, once the player's state is published.
+class TickEvents {
+public:
+    virtual ~TickEvents() = default;
+    virtual void polled() = 0;
+};
+
 // Who is told what the radio does: the views.
 struct SessionViews {
     SessionActions& actions;
     TunerEvents& tuner;
     StatusOutput& status;
     ClockRadioEvents& clockRadio;
+    TickEvents& ticks;
 };
 
 // The running radio: the station list, the tuner, the poller, the clock
@@ -142,6 +153,12 @@ public:
     // resumes the station.
     SaveResult saveSettings(int selectedIndex, bool startMinimized) const;
 
+    // The ticks, every 10 ms while the session runs, also inside boxes.
+    void startTicking();
+    void stopTicking();
+    // One tick: the shared slot's command, the player's state (when id is
+    // 0), then the command file's command.
+    void tick(unsigned id);
     // The middle step of a tick: the player's state is taken in and read
     // once; the tuner fails over or reconnects from it, the poller publishes
     // it and the clock radio follows it.
@@ -159,8 +176,8 @@ public:
     // starts any more and the display link is closed.
     void windDown();
 
-    // The quit sequence or Escape has ended the program.
-    void end() { m_running = false; }
+    // The quit sequence or Escape has ended the program; no tick runs any more.
+    void end();
     bool running() const { return m_running; }
 
     ConfigurationManager& config() { return m_config; }
@@ -193,8 +210,17 @@ private:
     void requestPlay(std::function<void()> play);
     void requestAddress(QString address, QString name);
     void dropWaitingRequests();
+    void timerTick();
+    void queueTick();
+    void takeCommand(CommandChannel channel);
+    // While a download runs, a STOP at the head of the shared queue is
+    // carried out at once; other commands wait at their source.
+    void takeStopWhileBusy();
+    void runCommand(OrvantaCommand command);
 
     SessionActions& m_actions;
+    TickEvents& m_ticks;
+    CommandInbox& m_inbox;
     MediaPlayer& m_player;
     const DataFiles& m_files;
     ConfigurationManager m_config;
@@ -209,4 +235,9 @@ private:
     // Counts STOPs: a play request made before the latest one has lapsed.
     unsigned m_stopCount = 0;
     std::optional<std::pair<QString, QString>> m_waitingAddress;  // address, name
+    QTimer m_timer;
+    // Queues ticks while a command is carried out, so that boxes it opens see them.
+    QTimer m_standInTimer;
+    bool m_tickPending = false;
+    int m_commandDepth = 0;
 };

@@ -21,7 +21,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 
@@ -29,11 +28,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int kTimerPeriodMs = 10;
-// Remote commands go on inside the boxes that earlier commands opened, down to
-// this many; deeper ones wait at their source until a box closes.
-constexpr int kMaxNestedCommands = 4;
 
 // Handlers that start a station or a server playing.
 bool startsPlaying(int id) {
@@ -94,8 +88,8 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
       m_session(SessionServices{platform.player, platform.downloader, platform.worker,
                                 platform.serialDevice, platform.registry, platform.clock,
                                 platform.preferences, platform.tone, platform.steadyClock,
-                                platform.files},
-                SessionViews{*this, *this, *this, *this}) {
+                                platform.files, platform.inbox},
+                SessionViews{*this, *this, *this, *this, *this}) {
     // A top-level window with its own taskbar entry, a close box and no
     // minimise or maximise boxes.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -125,10 +119,6 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
         keyed->installEventFilter(this);
     }
 
-    m_timer.setInterval(kTimerPeriodMs);
-    connect(&m_timer, &QTimer::timeout, this, &COrvantaDlg::timerTick);
-    m_standInTimer.setInterval(kTimerPeriodMs);
-    connect(&m_standInTimer, &QTimer::timeout, this, &COrvantaDlg::queueTick);
     for (const auto& [key, operation] :
          std::initializer_list<std::pair<int, void (COrvantaDlg::*)()>>{
              {Qt::CTRL | Qt::Key_F, &COrvantaDlg::findStations},
@@ -152,7 +142,7 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
 
 COrvantaDlg::~COrvantaDlg() {
     m_findDlg.reset();
-    m_timer.stop();
+    m_session.stopTicking();
     m_session.serial().Close();
 }
 
@@ -194,9 +184,7 @@ bool COrvantaDlg::OnInitDialog() {
         offerDirectoryOnFirstStart(stationsFileExisted);
     }
     guarded([this] { m_session.clockRadio().start(); });
-    if (m_session.running()) {
-        m_timer.start();
-    }
+    m_session.startTicking();
     return true;
 }
 
@@ -229,98 +217,12 @@ void COrvantaDlg::postCommand(int id) {
         this, [this, id] { dispatch(Notification::Command, id); }, Qt::QueuedConnection);
 }
 
-// Qt never fires a timer again while its own handler runs, but message boxes
-// opened by a tick must see further ticks. Only a command opens boxes in a
-// tick, so the timer runs the tick directly, and while a command is carried
-// out a second timer takes over: it only queues a tick, at most one at a
-// time, which nested event loops of any depth pick up from the event queue.
-void COrvantaDlg::timerTick() {
-    if (!m_session.running() || m_commandDepth != 0) {
-        return;
-    }
-    // Work that waited for a download goes first, the rest of a tick among it.
-    const ReentryGate& gate = m_session.tuner().gate();
-    if (gate.busy() || gate.deferredCount() > 0) {
-        queueTick();
-    } else {
-        OnTimer(0);
-    }
-}
-
-void COrvantaDlg::queueTick() {
-    if (!m_session.running()) {
-        return;
-    }
-    if (m_session.tuner().gate().busy()) {
-        takeStopWhileBusy();
-    }
-    if (m_tickPending) {
-        return;
-    }
-    m_tickPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // A tick that comes while a download is awaited waits for its end.
-            m_session.tuner().gate().runWhenIdle([this] {
-                m_tickPending = false;
-                if (m_session.running()) {
-                    OnTimer(0);
-                }
-            });
-        },
-        Qt::QueuedConnection);
-}
-
 void COrvantaDlg::OnTimer(unsigned nIDEvent) {
-    takeCommand(CommandChannel::SharedSlot);
-    const auto rest = [this, nIDEvent] {
-        if (nIDEvent == 0) {
-            m_session.followPlayer();
-            checkRecording();
-        }
-        takeCommand(CommandChannel::CommandFile);
-    };
-    if (m_session.tuner().gate().busy()) {
-        // The slot's command started a download: the rest of this tick runs
-        // right after it, before anything that arrives meanwhile.
-        m_session.tuner().gate().runWhenIdle([this, rest] {
-            if (m_session.running()) {
-                rest();
-            }
-        });
-    } else {
-        rest();
-    }
+    m_session.tick(nIDEvent);
 }
 
-void COrvantaDlg::takeCommand(CommandChannel channel) {
-    if (m_commandDepth >= kMaxNestedCommands) {
-        return;
-    }
-    if (const std::optional<OrvantaCommand> command = m_platform.inbox.take(channel)) {
-        runCommand(*command);
-    }
-}
-
-void COrvantaDlg::takeStopWhileBusy() {
-    if (m_platform.inbox.takeStop(CommandChannel::SharedSlot) ||
-        m_platform.inbox.takeStop(CommandChannel::CommandFile)) {
-        m_session.submit(Operation::stop());
-    }
-}
-
-void COrvantaDlg::runCommand(OrvantaCommand command) {
-    // One level deeper for as long as the command runs, also when it throws.
-    if (++m_commandDepth == 1) {
-        m_standInTimer.start();
-    }
-    const auto leave = qScopeGuard([this] {
-        if (--m_commandDepth == 0) {
-            m_standInTimer.stop();
-        }
-    });
-    m_session.submit(Operation::remote(command));
+void COrvantaDlg::polled() {
+    checkRecording();
 }
 
 void COrvantaDlg::OnSysCommand(unsigned nID) {
@@ -431,8 +333,6 @@ void COrvantaDlg::reject() {
 void COrvantaDlg::endDialog(int result) {
     m_session.end();
     m_result = result;
-    m_timer.stop();
-    m_standInTimer.stop();
     hide();
     Q_EMIT ended(result);
 }

@@ -11,7 +11,6 @@
 #include "stations/SongHistory.h"
 #include "stations/StationList.h"
 #include "tray/CSystemTray.h"
-#include "ui/CommandInbox.h"
 #include "ui/ListBox.h"
 #include "ui/Platform.h"
 #include "ui/WindowKeys.h"
@@ -19,7 +18,6 @@
 #include <QDialog>
 #include <QIcon>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -51,7 +49,8 @@ class COrvantaDlg : public QDialog,
                     private SessionActions,
                     private StatusOutput,
                     private TunerEvents,
-                    private ClockRadioEvents {
+                    private ClockRadioEvents,
+                    private TickEvents {
     Q_OBJECT
 public:
     // How a notification reached the window: a command (button click, menu
@@ -204,14 +203,10 @@ private:
     void showTooltip();
     void gaveUp(int server, const QString& reason) override;
 
+    // TickEvents, for the ticks.
+    void polled() override;
+
     void DoDataExchange();
-    void timerTick();
-    void queueTick();
-    void takeCommand(CommandChannel channel);
-    // While a download runs, a STOP at the head of the shared queue is
-    // carried out at once; other commands wait at their source.
-    void takeStopWhileBusy();
-    void runCommand(OrvantaCommand command);
     void applyStationChange(const StationChange& change);
     void startPlayingPlaylist(const QString& address, const QString& name = QString());
     void offerDirectoryOnFirstStart(bool stationsFileExisted);
@@ -269,11 +264,6 @@ private:
     // What the alarm's texts stand in front of while the tone sounds.
     QString m_nowPlayingBehindAlarm;
     QString m_tooltipBehindAlarm;
-    QTimer m_timer;
-    // Queues ticks while a command is carried out, so that boxes it opens see them.
-    QTimer m_standInTimer;
-    bool m_tickPending = false;
-    int m_commandDepth = 0;
     int m_result = 0;
     std::unique_ptr<FindStationsDlg> m_findDlg;
     std::unique_ptr<CHistoryDlg> m_historyDlg;

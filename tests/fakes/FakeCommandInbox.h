@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/CommandInbox.h"
+#include "session/CommandInbox.h"
 
 #include <deque>
 #include <map>

@@ -12,13 +12,15 @@
 
 namespace {
 
-struct QuietViews : TunerEvents, ClockRadioEvents {
+struct QuietViews : TunerEvents, ClockRadioEvents, TickEvents {
     void serversChanged() override {}
     void playlistFailed(const QString&) override {}
     void stopByClock() override {}
     void playForAlarm(const QString&) override {}
     void alarmToneChanged() override {}
     void sleepTimerChanged() override {}
+    void polled() override { ++polls; }
+    int polls = 0;
 };
 
 struct RecordingActions : SessionActions {
@@ -83,9 +85,10 @@ protected:
     QuietViews views;
     FakeStatusOutput status;
     RecordingActions actions;
-    Session session{SessionServices{f.player, f.downloader, f.worker, f.serialDevice, f.registry,
-                                    f.clock, f.preferences, f.tone, f.steadyClock, f.files},
-                    SessionViews{actions, views, status, views}};
+    Session session{
+        SessionServices{f.player, f.downloader, f.worker, f.serialDevice, f.registry, f.clock,
+                        f.preferences, f.tone, f.steadyClock, f.files, f.inbox},
+        SessionViews{actions, views, status, views, views}};
     ReentryGate& gate = session.tuner().gate();
 };
 
@@ -130,6 +133,20 @@ TEST_F(SessionTest, WithNoDownloadEveryOperationRunsAtOnce) {
         EXPECT_EQ(actions.log.size(), before + 1) << step;
     }
     EXPECT_EQ(actions.log, QStringList({"next", "address a A", "stop", "show"}));
+}
+
+// A tick takes the shared slot's word, follows the player, then takes the
+// command file's word; a tick with another id leaves the player alone.
+TEST_F(SessionTest, ATickTakesTheSlotThenThePlayerThenTheFile) {
+    f.inbox.post(CommandChannel::CommandFile, kCommandPrev);
+    f.inbox.post(CommandChannel::SharedSlot, kCommandNext);
+    f.inbox.post(CommandChannel::SharedSlot, kCommandShow);
+    session.tick(0);
+    EXPECT_EQ(actions.log, QStringList({"next", "prev"}));
+    EXPECT_EQ(views.polls, 1);
+    session.tick(1);
+    EXPECT_EQ(actions.log, QStringList({"next", "prev", "show"}));
+    EXPECT_EQ(views.polls, 1);
 }
 
 TEST_F(SessionTest, OnceEndedOnlyWorkMeantForTheEndRuns) {
