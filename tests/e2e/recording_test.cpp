@@ -85,7 +85,9 @@ TEST_P(MountRecordingTest, EachTitleBecomesAFileOfItsOwnFromOneConnection) {
     player->setUrl(station.value(QString::fromLatin1(c.stream)));
     player->play();
     ASSERT_TRUE(playUntil([&] { return !title().isEmpty(); }));
-    EXPECT_EQ(recorder.availability(), RecordAvailability::Ready);
+    // The recorder's thread tells the format from the source's bytes on its
+    // own time, which a loaded machine can put behind the first title.
+    EXPECT_TRUE(playUntil([&] { return recorder.availability() == RecordAvailability::Ready; }));
     const QString first = title();
     ASSERT_TRUE(playUntil([&] { return title() != first; }));
     const QString heardWhole = title();
