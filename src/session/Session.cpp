@@ -2,6 +2,7 @@
 
 #include "common/DataFiles.h"
 #include "playback/MediaPlayer.h"
+#include "playback/Recorder.h"
 #include "playback/Tuner.h"
 #include "stations/StationsFile.h"
 #include "stations/TextFile.h"
@@ -73,7 +74,9 @@ Session::Session(const SessionServices& services, const SessionViews& views, QOb
     : QObject(parent),
       m_actions(views.actions),
       m_ticks(views.ticks),
+      m_stationsView(views.stations),
       m_inbox(services.inbox),
+      m_recorder(services.recorder),
       m_player(services.player),
       m_files(services.files),
       m_config(services.registry),
@@ -121,6 +124,58 @@ SaveResult Session::saveSettings(int selectedIndex, bool startMinimized) const {
     settings.extendedStop = m_options.extendedStop;
     settings.dateWithTime = m_options.dateWithTime;
     return saveFileAtomically(m_files.path(kSettingsFileName), encodeSettings(settings));
+}
+
+void Session::playSelectedStation() {
+    applyStationChange(m_stations.playSelected(m_stationsView.chosenStation()));
+}
+
+void Session::nextStation() {
+    applyStationChange(m_stations.next(m_stationsView.chosenStation()));
+}
+
+void Session::previousStation() {
+    applyStationChange(m_stations.previous(m_stationsView.chosenStation()));
+}
+
+void Session::stopPlaying() {
+    m_clockRadio.userActed();
+    endRecording();
+    m_tuner.disconnectFromServer();
+    Q_EMIT stateChanged();
+}
+
+void Session::playAddress(const QString& address, const QString& name) {
+    if (!address.isEmpty()) {
+        startPlaying(address, name);
+    }
+}
+
+void Session::applyStationChange(const StationChange& change) {
+    m_stationsView.showStations(change);
+    if (change.save) {
+        if (const SaveResult saved = saveStations(); !saved) {
+            m_stationsView.stationsNotSaved(saved);
+        }
+    }
+    if (change.play) {
+        startPlaying(*change.play, QString());
+    }
+}
+
+void Session::startPlaying(const QString& address, const QString& name) {
+    m_clockRadio.userActed();
+    endRecording();
+    m_requestedAddress = address;
+    m_tuner.startPlayingPlaylist(address,
+                                 name.isEmpty() ? m_stations.nameForAddress(address) : name);
+    Q_EMIT stateChanged();
+}
+
+void Session::endRecording() {
+    if (m_recorder.isRecording()) {
+        m_recorder.stop();
+    }
 }
 
 void Session::end() {
@@ -306,16 +361,16 @@ void Session::submit(Operation operation) {
 std::function<void()> Session::work(Operation operation) {
     switch (operation.m_kind) {
         case Operation::Kind::PlaySelected:
-            return [this] { m_actions.playSelectedStation(); };
+            return [this] { playSelectedStation(); };
         case Operation::Kind::Next:
-            return [this] { m_actions.nextStation(); };
+            return [this] { nextStation(); };
         case Operation::Kind::Previous:
-            return [this] { m_actions.previousStation(); };
+            return [this] { previousStation(); };
         case Operation::Kind::Stop:
-            return [this] { m_actions.stopPlaying(); };
+            return [this] { stopPlaying(); };
         case Operation::Kind::PlayAddress:
             return [this, address = operation.m_address, name = operation.m_name] {
-                m_actions.playAddress(address, name);
+                playAddress(address, name);
             };
         case Operation::Kind::Show:
             return [this] { m_actions.showWindow(); };
@@ -359,7 +414,7 @@ void Session::requestAddress(QString address, QString name) {
     m_waitingAddress = {std::move(address), std::move(name)};
     requestPlay([this] {
         if (const auto next = std::exchange(m_waitingAddress, std::nullopt)) {
-            m_actions.playAddress(next->first, next->second);
+            playAddress(next->first, next->second);
         }
     });
 }

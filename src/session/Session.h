@@ -25,6 +25,7 @@ class Downloader;
 class MediaPlayer;
 class MonotonicClock;
 class Preferences;
+class Recorder;
 class RegistryHive;
 class SerialDevice;
 class StatusOutput;
@@ -45,22 +46,30 @@ struct SessionServices {
     const MonotonicClock& steadyClock;
     const DataFiles& files;
     CommandInbox& inbox;
+    Recorder& recorder;
 };
 
-// The named operations of the running radio, as whoever holds its objects
-// carries them out. Each may throw PlayerError; the session catches it.
+// What the window does for the session: show itself and run the quit
+// sequence, whose boxes and settings are its own.
 class SessionActions {
 public:
     virtual ~SessionActions() = default;
 
-    virtual void playSelectedStation() = 0;
-    virtual void nextStation() = 0;
-    virtual void previousStation() = 0;
-    virtual void stopPlaying() = 0;
-    // name: what the station is shown as; empty lets the station list name it.
-    virtual void playAddress(const QString& address, const QString& name) = 0;
     virtual void showWindow() = 0;
     virtual void quit() = 0;
+};
+
+// The station list as the user sees it and chooses from it.
+class StationsView {
+public:
+    virtual ~StationsView() = default;
+    // The row chosen in the list, or -1.
+    virtual int chosenStation() const = 0;
+    // The list after a change: rebuilt when the change says so, then the
+    // change's row chosen.
+    virtual void showStations(const StationChange& change) = 0;
+    // The stations file could not be saved after a change.
+    virtual void stationsNotSaved(const SaveResult& saved) = 0;
 };
 
 // What a way in asks the session for: one of the named operations, or other
@@ -115,6 +124,7 @@ struct SessionViews {
     StatusOutput& status;
     ClockRadioEvents& clockRadio;
     TickEvents& ticks;
+    StationsView& stations;
 };
 
 // The running radio: the station list, the tuner, the poller, the clock
@@ -143,6 +153,20 @@ public:
     Session& operator=(const Session&) = delete;
 
     void submit(Operation operation);
+
+    // The named operations, as submit() carries them out; a way in runs
+    // them only from inside an operation it submitted. Each may throw
+    // PlayerError.
+    void playSelectedStation();
+    void nextStation();
+    void previousStation();
+    void stopPlaying();
+    // name: what the station is shown as; empty lets the station list name it.
+    void playAddress(const QString& address, const QString& name = QString());
+    // A change to the station list: shown, then saved and played as it asks.
+    void applyStationChange(const StationChange& change);
+    // The address of the latest request to play, whose download may still run.
+    const QString& requestedAddress() const { return m_requestedAddress; }
 
     // The stations and settings files of the data directory. A load finds
     // nothing when its file is not there; a save that failed says why.
@@ -210,6 +234,8 @@ private:
     void requestPlay(std::function<void()> play);
     void requestAddress(QString address, QString name);
     void dropWaitingRequests();
+    void startPlaying(const QString& address, const QString& name);
+    void endRecording();
     void timerTick();
     void queueTick();
     void takeCommand(CommandChannel channel);
@@ -220,7 +246,9 @@ private:
 
     SessionActions& m_actions;
     TickEvents& m_ticks;
+    StationsView& m_stationsView;
     CommandInbox& m_inbox;
+    Recorder& m_recorder;
     MediaPlayer& m_player;
     const DataFiles& m_files;
     ConfigurationManager m_config;
@@ -235,6 +263,7 @@ private:
     // Counts STOPs: a play request made before the latest one has lapsed.
     unsigned m_stopCount = 0;
     std::optional<std::pair<QString, QString>> m_waitingAddress;  // address, name
+    QString m_requestedAddress;
     QTimer m_timer;
     // Queues ticks while a command is carried out, so that boxes it opens see them.
     QTimer m_standInTimer;

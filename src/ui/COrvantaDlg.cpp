@@ -88,8 +88,8 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
       m_session(SessionServices{platform.player, platform.downloader, platform.worker,
                                 platform.serialDevice, platform.registry, platform.clock,
                                 platform.preferences, platform.tone, platform.steadyClock,
-                                platform.files, platform.inbox},
-                SessionViews{*this, *this, *this, *this, *this}) {
+                                platform.files, platform.inbox, platform.recorder},
+                SessionViews{*this, *this, *this, *this, *this, *this}) {
     // A top-level window with its own taskbar entry, a close box and no
     // minimise or maximise boxes.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -128,8 +128,8 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
         connect(shortcut, &QShortcut::activated, this,
                 [this, op = operation] { submitWork([this, op] { (this->*op)(); }); });
     }
-    connect(this, &COrvantaDlg::stateChanged, this, &COrvantaDlg::markPlayingStation);
     connect(this, &COrvantaDlg::stateChanged, &m_session, &Session::stateChanged);
+    connect(&m_session, &Session::stateChanged, this, &COrvantaDlg::markPlayingStation);
     createHistory();
     createRecording();
     connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {

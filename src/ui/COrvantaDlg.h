@@ -50,7 +50,8 @@ class COrvantaDlg : public QDialog,
                     private StatusOutput,
                     private TunerEvents,
                     private ClockRadioEvents,
-                    private TickEvents {
+                    private TickEvents,
+                    private StationsView {
     Q_OBJECT
 public:
     // How a notification reached the window: a command (button click, menu
@@ -78,14 +79,7 @@ public:
     // control, power event, close and Escape submits its operation here.
     Session& session() { return m_session; }
 
-    // The named operations, as the session carries them out.
-    void playSelectedStation() override;
-    void nextStation() override;
-    void previousStation() override;
-    void stopPlaying() override;
-    // name: what the station is shown as; empty takes the list's name for
-    // the address, else "User's station".
-    void playAddress(const QString& address, const QString& name = QString()) override;
+    // What the session asks of the window.
     void showWindow() override;
     void showHistory();
     // Record on or off, for the station now playing.
@@ -139,7 +133,6 @@ public:
     void OpenSerialPort();
     void updateServerList();
     void updateStationList();
-    void saveStationsToFile();
     void loadStationsFromFile();
     void saveSettingsToFile();
     void loadSettingsFromFile();
@@ -205,10 +198,12 @@ private:
 
     // TickEvents, for the ticks.
     void polled() override;
+    // StationsView, for the station operations.
+    int chosenStation() const override;
+    void showStations(const StationChange& change) override;
+    void stationsNotSaved(const SaveResult& saved) override;
 
     void DoDataExchange();
-    void applyStationChange(const StationChange& change);
-    void startPlayingPlaylist(const QString& address, const QString& name = QString());
     void offerDirectoryOnFirstStart(bool stationsFileExisted);
     void countClick(const DirectoryStation& station);
     void endDialog(int result);
@@ -230,7 +225,6 @@ private:
     void createRecording();
     // The checkable Record item, disabled while nothing recordable plays.
     QAction* addRecordAction(QMenu& menu);
-    void endRecording();
     void checkRecording();
     void reportHistorySave();
 
@@ -250,8 +244,6 @@ private:
     CSystemTray m_trayIcon;
     QString m_tooltipFirstLine = QStringLiteral("Orvanta is ready.");
     QString m_tooltipShown;  // as last handed to the tray icon
-    // The address of the request whose download the window waits for.
-    QString m_requestedAddress;
     // The address whose servers the tuner holds.
     QString m_playingAddress;
     int m_markedStation = -1;

@@ -72,7 +72,7 @@ void COrvantaDlg::addFoundStation(const DirectoryStation& station) {
     // Unlike New, the new station is selected: the user came to pick it.
     StationChange change = m_session.stations().add({station.name, station.address});
     change.selection = m_session.stations().count() - 1;
-    applyStationChange(change);
+    m_session.applyStationChange(change);
 }
 
 void COrvantaDlg::importStations() {
@@ -101,7 +101,7 @@ void COrvantaDlg::importStationsFrom(const QString& path) {
         change.rebuild = true;
         change.selection = selection;
         change.save = true;
-        applyStationChange(change);
+        m_session.applyStationChange(change);
     }
     m_platform.modal.messageBox(this,
                                 QStringLiteral("%1 stations added, %2 skipped.")

@@ -8,30 +8,8 @@
 
 #include <cstdio>
 
-void COrvantaDlg::startPlayingPlaylist(const QString& address, const QString& name) {
-    m_session.clockRadio().userActed();
-    endRecording();
-    m_requestedAddress = address;
-    m_session.tuner().startPlayingPlaylist(
-        address, name.isEmpty() ? m_session.stations().nameForAddress(address) : name);
-    Q_EMIT stateChanged();
-}
-
-void COrvantaDlg::playAddress(const QString& address, const QString& name) {
-    if (!address.isEmpty()) {
-        startPlayingPlaylist(address, name);
-    }
-}
-
-void COrvantaDlg::stopPlaying() {
-    m_session.clockRadio().userActed();
-    endRecording();
-    m_session.tuner().disconnectFromServer();
-    Q_EMIT stateChanged();
-}
-
 void COrvantaDlg::serversChanged() {
-    m_playingAddress = m_requestedAddress;
+    m_playingAddress = m_session.requestedAddress();
     updateServerList();
     Q_EMIT stateChanged();
 }
@@ -56,7 +34,7 @@ void COrvantaDlg::playlistFailed(const QString& reason) {
         std::fprintf(stderr, "orvanta: alarm station: %s\n", qPrintable(reason));
         return;
     }
-    showPlaylistError(m_platform.modal, this, m_requestedAddress, reason);
+    showPlaylistError(m_platform.modal, this, m_session.requestedAddress(), reason);
 }
 
 void COrvantaDlg::gaveUp(int server, const QString& reason) {
@@ -77,15 +55,15 @@ void COrvantaDlg::updateServerList() {
 }
 
 void COrvantaDlg::OnBnClickedPlay() {
-    playAddress(m_editAddress->text());
+    m_session.playAddress(m_editAddress->text());
 }
 
 void COrvantaDlg::OnBnClickedStop() {
-    stopPlaying();
+    m_session.stopPlaying();
 }
 
 void COrvantaDlg::Handler_Stop() {
-    stopPlaying();
+    m_session.stopPlaying();
 }
 
 void COrvantaDlg::OnLbnDblClkAddresslist() {

@@ -49,12 +49,6 @@ void COrvantaDlg::toggleRecording() {
     Q_EMIT stateChanged();
 }
 
-void COrvantaDlg::endRecording() {
-    if (m_platform.recorder.isRecording()) {
-        m_platform.recorder.stop();
-    }
-}
-
 // A failure is said once; the box opens from the event queue, so the ticks
 // and the radio go on behind it.
 void COrvantaDlg::checkRecording() {

@@ -76,21 +76,23 @@ void COrvantaDlg::markPlayingStation() {
 void COrvantaDlg::playStationAt(int index) {
     if (m_session.stations().contains(index)) {
         m_listStations.SetCurSel(index);
-        playSelectedStation();
+        m_session.playSelectedStation();
     }
 }
 
-void COrvantaDlg::applyStationChange(const StationChange& change) {
+int COrvantaDlg::chosenStation() const {
+    return m_listStations.GetCurSel();
+}
+
+void COrvantaDlg::showStations(const StationChange& change) {
     if (change.rebuild) {
         updateStationList();
     }
     m_listStations.SetCurSel(change.selection);
-    if (change.save) {
-        saveStationsToFile();
-    }
-    if (change.play) {
-        startPlayingPlaylist(*change.play);
-    }
+}
+
+void COrvantaDlg::stationsNotSaved(const SaveResult& saved) {
+    reportFailedSave(m_platform.modal, this, kStationsFileName, saved);
 }
 
 void COrvantaDlg::OnBnClickedNewstationbtn() {
@@ -98,7 +100,8 @@ void COrvantaDlg::OnBnClickedNewstationbtn() {
     if (m_platform.modal.runModal(dlg) != IDOK) {
         return;
     }
-    applyStationChange(m_session.stations().add({dlg.getStationName(), dlg.getAddress()}));
+    m_session.applyStationChange(
+        m_session.stations().add({dlg.getStationName(), dlg.getAddress()}));
 }
 
 // Edit and Remove keep the index noted at the click: ticks run inside their
@@ -114,8 +117,8 @@ void COrvantaDlg::OnBnClickedEditstationbtn() {
     if (m_platform.modal.runModal(dlg) == 0) {
         return;
     }
-    applyStationChange(m_session.stations().replace(index, {dlg.getStationName(), dlg.getAddress()},
-                                                    m_listStations.GetCurSel()));
+    m_session.applyStationChange(m_session.stations().replace(
+        index, {dlg.getStationName(), dlg.getAddress()}, m_listStations.GetCurSel()));
 }
 
 void COrvantaDlg::OnBnClickedRemovestationbtn() {
@@ -127,56 +130,41 @@ void COrvantaDlg::OnBnClickedRemovestationbtn() {
         this, QStringLiteral("Are you sure You want to\nremove this station?"),
         QStringLiteral("Remove?"), MB_YESNO | MB_ICONQUESTION);
     if (answer == IDYES) {
-        applyStationChange(m_session.stations().remove(index, m_listStations.GetCurSel()));
+        m_session.applyStationChange(
+            m_session.stations().remove(index, m_listStations.GetCurSel()));
     }
 }
 
 void COrvantaDlg::OnBnClickedMoveup() {
-    applyStationChange(m_session.stations().moveUp(m_listStations.GetCurSel()));
+    m_session.applyStationChange(m_session.stations().moveUp(m_listStations.GetCurSel()));
 }
 
 void COrvantaDlg::OnBnClickedMovedown() {
-    applyStationChange(m_session.stations().moveDown(m_listStations.GetCurSel()));
-}
-
-void COrvantaDlg::previousStation() {
-    applyStationChange(m_session.stations().previous(m_listStations.GetCurSel()));
-}
-
-void COrvantaDlg::nextStation() {
-    applyStationChange(m_session.stations().next(m_listStations.GetCurSel()));
-}
-
-void COrvantaDlg::playSelectedStation() {
-    applyStationChange(m_session.stations().playSelected(m_listStations.GetCurSel()));
+    m_session.applyStationChange(m_session.stations().moveDown(m_listStations.GetCurSel()));
 }
 
 void COrvantaDlg::OnBnClickedPrevstation() {
-    previousStation();
+    m_session.previousStation();
 }
 
 void COrvantaDlg::OnBnClickedNextstation() {
-    nextStation();
+    m_session.nextStation();
 }
 
 void COrvantaDlg::OnLbnDblClkStationslist() {
-    playSelectedStation();
+    m_session.playSelectedStation();
 }
 
 void COrvantaDlg::Handler_Play() {
-    playSelectedStation();
+    m_session.playSelectedStation();
 }
 
 void COrvantaDlg::Handler_NextStation() {
-    nextStation();
+    m_session.nextStation();
 }
 
 void COrvantaDlg::Handler_PreviousStation() {
-    previousStation();
-}
-
-void COrvantaDlg::saveStationsToFile() {
-    reportFailedSave(m_platform.modal, this, kStationsFileName, m_session.saveStations());
+    m_session.previousStation();
 }
 
 void COrvantaDlg::loadStationsFromFile() {
@@ -206,7 +194,7 @@ void COrvantaDlg::loadSettingsFromFile() {
     // Started before the options are applied, as the file is read in that order;
     // a player that fails to start must not cost the options that follow.
     if (settings.playing) {
-        guarded([this] { playSelectedStation(); });
+        guarded([this] { m_session.playSelectedStation(); });
     }
     const auto apply = [](bool& flag, QCheckBox* box, bool value) {
         flag = value;

@@ -23,32 +23,35 @@ private:
     std::shared_ptr<QStringList> m_reads;
 };
 
-void record(QStringList& log, const QString& call, bool fail) {
-    log.append(call);
-    if (fail) {
-        throw PlayerError(QStringLiteral("fake %1 failure").arg(call));
-    }
-}
-
 }  // namespace
 
 FakeMediaPlayer::FakeMediaPlayer() : m_reads(std::make_shared<QStringList>()) {}
 
+void FakeMediaPlayer::record(const QString& call, bool failing) {
+    m_calls.append(call);
+    if (onCall) {
+        onCall(call);
+    }
+    if (failing) {
+        throw PlayerError(QStringLiteral("fake %1 failure").arg(call));
+    }
+}
+
 void FakeMediaPlayer::setUrl(const QString& newUrl) {
-    m_calls.append(QStringLiteral("setUrl ") + newUrl);
+    record(QStringLiteral("setUrl ") + newUrl, false);
     url = newUrl;
 }
 
 void FakeMediaPlayer::play() {
-    record(m_calls, QStringLiteral("play"), fail.play);
+    record(QStringLiteral("play"), fail.play);
 }
 
 void FakeMediaPlayer::stop() {
-    record(m_calls, QStringLiteral("stop"), fail.stop);
+    record(QStringLiteral("stop"), fail.stop);
 }
 
 void FakeMediaPlayer::close() {
-    record(m_calls, QStringLiteral("close"), fail.close);
+    record(QStringLiteral("close"), fail.close);
 }
 
 int FakeMediaPlayer::playState() {
@@ -70,7 +73,7 @@ std::unique_ptr<MediaItem> FakeMediaPlayer::currentMedia() {
 }
 
 void FakeMediaPlayer::setVolume(int newVolume) {
-    record(m_calls, QStringLiteral("setVolume %1").arg(newVolume), fail.setVolume);
+    record(QStringLiteral("setVolume %1").arg(newVolume), fail.setVolume);
     volume = newVolume;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // A player that reports what the test sets and records what it is asked.
@@ -51,12 +52,17 @@ public:
     QString error;  // what lastError() reports
     Failures fail;
 
+    // Told of every command as it is recorded.
+    std::function<void(const QString& call)> onCall;
+
     // The last URL and volume handed in; volume is -1 until setVolume().
     QString url;
     int volume = -1;
     int refreshes = 0;
 
 private:
+    void record(const QString& call, bool failing);
+
     QStringList m_calls;
     // Shared with the items handed out, which may outlive a tick.
     std::shared_ptr<QStringList> m_reads;

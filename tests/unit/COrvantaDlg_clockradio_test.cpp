@@ -149,7 +149,7 @@ TEST(WindowSleep, TheEndDoesWhatStopDoes) {
     WindowFixture f;
     COrvantaDlg& window = f.init();
     f.player.state = wmppsPlaying;
-    window.playAddress(QStringLiteral("http://127.0.0.1:1/stream"));
+    window.session().playAddress(QStringLiteral("http://127.0.0.1:1/stream"));
     ASSERT_TRUE(window.tuner().wanted());
     window.clockRadio().startSleep(1);
     f.steadyClock.advance(60s + ClockRadio::kFade);
@@ -208,7 +208,7 @@ TEST(WindowAlarm, TheToneSaysAlarmEverywhere) {
     EXPECT_TRUE(control.mediaState().wantedPlaying);
     EXPECT_EQ(f.tone.calls, QStringList{QStringLiteral("start 40")});
 
-    window.stopPlaying();
+    window.session().stopPlaying();
     EXPECT_FALSE(f.tone.isSounding);
     EXPECT_NE(label(window, res::IDC_NOWPLAYING)->text(), QStringLiteral("Alarm"));
     EXPECT_NE(control.mediaState().title, QStringLiteral("Alarm"));

@@ -36,7 +36,7 @@ protected:
         fixture.downloader.bodies[QStringLiteral("http://s.example/list.pls")] =
             "[playlist]\r\nNumberOfEntries=1\r\nFile1=http://s.example/stream\r\n";
         fixture.init();
-        fixture.window->playAddress(QStringLiteral("http://s.example/list.pls"));
+        fixture.window->session().playAddress(QStringLiteral("http://s.example/list.pls"));
     }
 
     void plays(const char* artist, const char* title) {
@@ -77,7 +77,7 @@ TEST_F(HistoryWindowTest, TitlesAndFailuresReachTheFileAndTheOpenWindow) {
 }
 
 TEST_F(HistoryWindowTest, AFailedPlaylistDownloadIsALine) {
-    fixture.window->playAddress(QStringLiteral("http://s.example/missing.pls"));
+    fixture.window->session().playAddress(QStringLiteral("http://s.example/missing.pls"));
     const QByteArray text = readFile(QStringLiteral("History.txt"));
     EXPECT_TRUE(text.endsWith("\tUser's station\t\tFailed: HTTP status 404 Not Found\n"))
         << text.toStdString();

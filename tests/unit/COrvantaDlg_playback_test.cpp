@@ -66,7 +66,7 @@ struct CurlWindow : WindowFixture {
         writeStationsFile({{QStringLiteral("Old"), server.url("/old.pls")}});
         window = std::make_unique<COrvantaDlg>(curlPlatform);
         window->loadStationsFromFile();
-        window->playAddress(server.url("/old.pls"));
+        window->session().playAddress(server.url("/old.pls"));
         player.clearLog();
         return *window;
     }
@@ -182,13 +182,13 @@ TEST_F(PlaybackWindowTest, StationNameIsTheLastExactMatch) {
                        {QStringLiteral("Second"), kNewUrl},
                        {QStringLiteral("Case"), kOldUrl.toUpper()}});
     dlg->loadStationsFromFile();
-    dlg->playAddress(kNewUrl);
+    dlg->session().playAddress(kNewUrl);
     EXPECT_EQ(dlg->tuner().stationName(), QStringLiteral("Second"));
 
     writeStationsFile({{QStringLiteral("Case"), kOldUrl.toUpper()}});
     f.construct().loadStationsFromFile();
     dlg = f.window.get();
-    dlg->playAddress(kOldUrl);
+    dlg->session().playAddress(kOldUrl);
     EXPECT_EQ(dlg->tuner().stationName(), QStringLiteral("User's station"));
 }
 
@@ -205,10 +205,10 @@ TEST_F(PlaybackWindowTest, PlayButtonRequestsTheAddressUntrimmed) {
 }
 
 TEST_F(PlaybackWindowTest, PlaylistWithoutServersKeepsThePlayerGoing) {
-    dlg->playAddress(kOldUrl);
+    dlg->session().playAddress(kOldUrl);
     f.player.clearLog();
 
-    dlg->playAddress(kEmptyUrl);
+    dlg->session().playAddress(kEmptyUrl);
 
     EXPECT_TRUE(f.modal.boxes.empty());
     EXPECT_TRUE(dlg->tuner().servers().isEmpty());
@@ -218,13 +218,13 @@ TEST_F(PlaybackWindowTest, PlaylistWithoutServersKeepsThePlayerGoing) {
 }
 
 TEST_F(PlaybackWindowTest, RequestingTheSameAddressAgainRestartsAtServerZero) {
-    dlg->playAddress(kNewUrl);
+    dlg->session().playAddress(kNewUrl);
     serversList(*dlg).SetCurSel(1);
     dlg->dispatch(N::DoubleClick, res::IDC_ADDRESSLIST);
     ASSERT_EQ(dlg->tuner().currentServer(), kNewServers.at(1));
     f.player.clearLog();
 
-    dlg->playAddress(kNewUrl);
+    dlg->session().playAddress(kNewUrl);
 
     EXPECT_EQ(f.downloader.requests, QStringList({kNewUrl, kNewUrl}));
     EXPECT_EQ(dlg->tuner().currentServer(), kNewServers.front());
@@ -233,7 +233,7 @@ TEST_F(PlaybackWindowTest, RequestingTheSameAddressAgainRestartsAtServerZero) {
 }
 
 TEST_F(PlaybackWindowTest, DoubleClickPlaysTheSelectedServer) {
-    dlg->playAddress(kNewUrl);
+    dlg->session().playAddress(kNewUrl);
     f.player.clearLog();
 
     serversList(*dlg).SetCurSel(-1);
@@ -248,8 +248,8 @@ TEST_F(PlaybackWindowTest, DoubleClickPlaysTheSelectedServer) {
 }
 
 TEST_F(PlaybackWindowTest, RowsLeftByAFailedRequestPlayNothing) {
-    dlg->playAddress(kOldUrl);
-    dlg->playAddress(QStringLiteral("http://lists.example/gone.pls"));
+    dlg->session().playAddress(kOldUrl);
+    dlg->session().playAddress(QStringLiteral("http://lists.example/gone.pls"));
     ASSERT_EQ(serversList(*dlg).GetCount(), 2);
     f.player.clearLog();
 
@@ -262,7 +262,7 @@ TEST_F(PlaybackWindowTest, RowsLeftByAFailedRequestPlayNothing) {
 
 TEST_F(PlaybackWindowTest, StopForgetsTheServerButKeepsTheList) {
     for (const int id : {res::IDC_STOP, res::ID_STOP}) {
-        dlg->playAddress(kNewUrl);
+        dlg->session().playAddress(kNewUrl);
         f.player.clearLog();
 
         EXPECT_TRUE(dlg->dispatch(N::Command, id));
@@ -280,7 +280,7 @@ TEST_F(PlaybackWindowTest, FailingPlayStopsTheOperationAtThatCall) {
     // The request goes on when its address is resolved; the failure is told
     // there, not thrown back to whoever asked.
     testing::internal::CaptureStderr();
-    EXPECT_NO_THROW(dlg->playAddress(kNewUrl));
+    EXPECT_NO_THROW(dlg->session().playAddress(kNewUrl));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvanta: player: fake play failure\n");
     EXPECT_EQ(dlg->tuner().currentServer(), kNewServers.front());
 
@@ -292,7 +292,7 @@ TEST_F(PlaybackWindowTest, FailingPlayStopsTheOperationAtThatCall) {
 }
 
 TEST_F(PlaybackWindowTest, FailingStopLeavesThePlayerOpen) {
-    dlg->playAddress(kNewUrl);
+    dlg->session().playAddress(kNewUrl);
     f.player.clearLog();
     f.player.fail.stop = true;
 
@@ -352,7 +352,7 @@ TEST_F(PlaybackWindowTest, WhatArrivesDuringADownloadRunsAfterIt) {
         arrived = true;
     });
 
-    dlg->playAddress(kNewUrl);
+    dlg->session().playAddress(kNewUrl);
     ASSERT_TRUE(WindowFixture::spinUntil([&] {
         return f.inbox.waiting(CommandChannel::SharedSlot) == 0 &&
                f.downloader.requests.size() == 3 && !dlg->tuner().resolving();
@@ -388,7 +388,7 @@ TEST_P(StopDuringADownloadTest, CancelsItAndWhatWaitsAndStopsAtOnce) {
     f.downloader.bodies.insert(kNewUrl, kNewPlaylist);
     writeStationsFile({{QStringLiteral("Old"), kOldUrl}, {QStringLiteral("New"), kNewUrl}});
     COrvantaDlg& dlg = f.init();
-    dlg.playAddress(kOldUrl);
+    dlg.session().playAddress(kOldUrl);
     ASSERT_EQ(rows(serversList(dlg)), kOldServers);
     SessionMediaControl control(dlg.session());
     f.player.clearLog();
@@ -408,7 +408,7 @@ TEST_P(StopDuringADownloadTest, CancelsItAndWhatWaitsAndStopsAtOnce) {
         GetParam().stop(f, dlg, control);
     });
 
-    dlg.playAddress(kNewUrl);
+    dlg.session().playAddress(kNewUrl);
 
     EXPECT_TRUE(WindowFixture::spinUntil([&] { return !dlg.tuner().resolving(); }, 4000))
         << "the download ran to its end";
@@ -472,7 +472,7 @@ TEST_F(PlaybackWindowTest, WaitingAddressRequestsCoalescePlayRequestsDoNot) {
         released = true;
     });
 
-    dlg->playAddress(kNewUrl);
+    dlg->session().playAddress(kNewUrl);
 
     ASSERT_TRUE(WindowFixture::spinUntil([&] { return f.downloader.requests.size() >= 4; }));
     WindowFixture::spinUntil([] { return false; }, 200);
@@ -503,7 +503,7 @@ TEST_F(PlaybackWindowTest, CloseAndEscapeDuringADownloadWaitForItsEnd) {
             arrived = true;
         });
 
-        dlg->playAddress(kNewUrl);
+        dlg->session().playAddress(kNewUrl);
 
         ASSERT_TRUE(WindowFixture::spinUntil([&] { return arrived.load(); }));
         EXPECT_TRUE(dlg->isRunning()) << escape;
@@ -517,7 +517,7 @@ TEST_F(PlaybackWindowTest, CloseAndEscapeDuringADownloadWaitForItsEnd) {
 // again at once, and STOP leaves nothing to retry.
 TEST_F(PlaybackWindowTest, ResumeRetriesADroppedStationAtOnceAndStopCancels) {
     dlg = &f.init();
-    dlg->playAddress(kNewUrl);
+    dlg->session().playAddress(kNewUrl);
     f.player.state = wmppsPlaying;
     f.runTicks(1);
     f.player.state = wmppsReady;
@@ -545,7 +545,7 @@ TEST_F(PlaybackWindowTest, ADropWaitsForTheNetworkAndReconnectsWhenItReturns) {
                                    QStringLiteral("play")};
     const QString waiting = QStringLiteral("Waiting for the network");
     dlg = &f.init();
-    dlg->playAddress(kNewUrl);
+    dlg->session().playAddress(kNewUrl);
     f.player.state = wmppsPlaying;
     f.runTicks(1);
 
@@ -587,7 +587,7 @@ TEST_F(PlaybackWindowTest, ADropWaitsForTheNetworkAndReconnectsWhenItReturns) {
 TEST_F(PlaybackWindowTest, TheErrorBoxShowsTheReasonBelowItsTextAndTheAddressInItsDetails) {
     f.downloader.failures.insert(QStringLiteral("http://lists.example/gone.pls"),
                                  QStringLiteral("HTTP status 404 Not Found"));
-    dlg->playAddress(QStringLiteral("http://lists.example/gone.pls"));
+    dlg->session().playAddress(QStringLiteral("http://lists.example/gone.pls"));
     ASSERT_EQ(f.modal.boxes.size(), 1u);
     EXPECT_EQ(f.modal.boxes.front().text, kErrorText);
     EXPECT_EQ(f.modal.boxes.front().caption, QStringLiteral("Error!"));
@@ -606,9 +606,9 @@ TEST(PlaybackWithoutPlayer, RequestsAndStopsWithoutTouchingAPlayer) {
     f.downloader.bodies.insert(QStringLiteral("http://x/a.pls"), kNewPlaylist);
     COrvantaDlg dlg(noPlayer);
 
-    dlg.playAddress(QStringLiteral("http://x/a.pls"));
+    dlg.session().playAddress(QStringLiteral("http://x/a.pls"));
     EXPECT_EQ(dlg.tuner().currentServer(), kNewServers.front());
-    dlg.stopPlaying();
+    dlg.session().stopPlaying();
     EXPECT_TRUE(dlg.tuner().currentServer().isEmpty());
     EXPECT_TRUE(f.player.calls().isEmpty());
 }

@@ -60,7 +60,7 @@ protected:
         f.downloader.bodies[QStringLiteral("http://s.example/list.pls")] =
             "[playlist]\r\nNumberOfEntries=1\r\nFile1=http://s.example/stream\r\n";
         f.init();
-        f.window->playAddress(QStringLiteral("http://s.example/list.pls"));
+        f.window->session().playAddress(QStringLiteral("http://s.example/list.pls"));
         f.modal.boxes.clear();  // the missing files' warnings
     }
     WindowFixture f;
@@ -82,11 +82,11 @@ TEST_F(RecordWindowTest, CtrlRRecordsIntoTheStationsFolderAndSwitchesOff) {
 
 TEST_F(RecordWindowTest, StoppingOrChangingTheStationEndsTheRecording) {
     f.window->toggleRecording();
-    f.window->stopPlaying();
+    f.window->session().stopPlaying();
     EXPECT_FALSE(f.recorder.recording);
 
     f.window->toggleRecording();
-    f.window->playAddress(QStringLiteral("http://other.example/stream"));
+    f.window->session().playAddress(QStringLiteral("http://other.example/stream"));
     EXPECT_FALSE(f.recorder.recording);
     EXPECT_EQ(f.recorder.calls.filter(QStringLiteral("stop")).size(), 2);
 }

@@ -275,7 +275,7 @@ TEST_F(TrayStationsTest, FiftyStationsThenMoreAndThePlayingOneChecked) {
     servePlaylists(f.downloader, stations);
     start();
     stationsList(*f.window).SetCurSel(3);
-    f.window->playSelectedStation();
+    f.window->session().playSelectedStation();
 
     QMenu* menu = stationsMenu();
     ASSERT_NE(menu, nullptr);
@@ -290,7 +290,7 @@ TEST_F(TrayStationsTest, FiftyStationsThenMoreAndThePlayingOneChecked) {
 
     // The host's own copy of the menu follows the station playing.
     stationsList(*f.window).SetCurSel(7);
-    f.window->playSelectedStation();
+    f.window->session().playSelectedStation();
     QMenu* host = f.shellTray.hostMenu;
     ASSERT_NE(host, nullptr);
     QMenu* hostStations = host->actions()[9]->menu();
@@ -317,7 +317,7 @@ TEST_F(TrayStationsTest, AStationClickedSelectsAndPlaysIt) {
     QListWidget* list = stationsList(*f.window).widget();
     EXPECT_TRUE(list->item(2)->font().bold());
     EXPECT_FALSE(list->item(0)->font().bold());
-    f.window->stopPlaying();
+    f.window->session().stopPlaying();
     EXPECT_FALSE(list->item(2)->font().bold());
 }
 
@@ -345,7 +345,7 @@ TEST_F(TrayWindowTest, TheTooltipFollowsTheStationAndTheSong) {
     servePlaylists(f.downloader, one);
     start();
     stationsList(*f.window).SetCurSel(0);
-    f.window->playSelectedStation();
+    f.window->session().playSelectedStation();
     f.shellTray.calls.clear();
 
     f.player.state = wmppsPlaying;
@@ -359,7 +359,7 @@ TEST_F(TrayWindowTest, TheTooltipFollowsTheStationAndTheSong) {
     f.player.title = QStringLiteral("Next");
     f.runTicks(1);
     f.window->clockRadio().startSleep(5);
-    f.window->stopPlaying();
+    f.window->session().stopPlaying();
     f.player.state = wmppsStopped;
     f.player.online = false;
     f.runTicks(1);

@@ -12,7 +12,11 @@
 
 namespace {
 
-struct QuietViews : TunerEvents, ClockRadioEvents, TickEvents {
+const QString kRadio = QStringLiteral("http://radio.test/");
+
+// The station list shows three stations with the middle one chosen, whose
+// addresses name the operation that plays them.
+struct QuietViews : TunerEvents, ClockRadioEvents, TickEvents, StationsView {
     void serversChanged() override {}
     void playlistFailed(const QString&) override {}
     void stopByClock() override {}
@@ -20,20 +24,17 @@ struct QuietViews : TunerEvents, ClockRadioEvents, TickEvents {
     void alarmToneChanged() override {}
     void sleepTimerChanged() override {}
     void polled() override { ++polls; }
+    int chosenStation() const override { return 1; }
+    void showStations(const StationChange&) override {}
+    void stationsNotSaved(const SaveResult&) override {}
     int polls = 0;
 };
 
 struct RecordingActions : SessionActions {
-    void playSelectedStation() override { log << QStringLiteral("play"); }
-    void nextStation() override { log << QStringLiteral("next"); }
-    void previousStation() override { log << QStringLiteral("prev"); }
-    void stopPlaying() override { log << QStringLiteral("stop"); }
-    void playAddress(const QString& address, const QString& name) override {
-        log << QStringLiteral("address ") + address + (name.isEmpty() ? QString() : " " + name);
-    }
+    explicit RecordingActions(QStringList& log) : log(log) {}
     void showWindow() override { log << QStringLiteral("show"); }
     void quit() override { log << QStringLiteral("quit"); }
-    QStringList log;
+    QStringList& log;
 };
 
 class SessionTest : public ::testing::Test {
@@ -58,13 +59,14 @@ protected:
         } else if (first == QStringLiteral("quit")) {
             session.submit(Operation::quit());
         } else if (first == QStringLiteral("row")) {
-            session.submit(Operation::play([this] { actions.log << QStringLiteral("row"); }));
+            session.submit(Operation::play([this] { log << QStringLiteral("row"); }));
         } else if (first == QStringLiteral("work")) {
-            session.submit(Operation::work([this, w = words.at(1)] { actions.log << w; }));
+            session.submit(Operation::work([this, w = words.at(1)] { log << w; }));
         } else if (first == QStringLiteral("throw")) {
             session.submit(Operation::work([] { throw PlayerError(QStringLiteral("refused")); }));
         } else if (first == QStringLiteral("address")) {
-            session.submit(Operation::playAddress(words.at(1), words.value(2)));
+            session.submit(Operation::playAddress(kRadio + QStringLiteral("address/") + words.at(1),
+                                                  words.value(2)));
         } else {
             ADD_FAILURE() << "unknown step " << step.toStdString();
         }
@@ -81,15 +83,33 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // What the session did, in order: the operations of the window, each
+    // address it started to play (by its path: "next", "address a") and
+    // each stop of the player.
+    QStringList log;
     WindowFixture f;  // its fakes of the platform seams; no window is made
     QuietViews views;
     FakeStatusOutput status;
-    RecordingActions actions;
+    RecordingActions actions{log};
     Session session{
         SessionServices{f.player, f.downloader, f.worker, f.serialDevice, f.registry, f.clock,
-                        f.preferences, f.tone, f.steadyClock, f.files, f.inbox},
-        SessionViews{actions, views, status, views, views}};
+                        f.preferences, f.tone, f.steadyClock, f.files, f.inbox, f.recorder},
+        SessionViews{actions, views, status, views, views, views}};
     ReentryGate& gate = session.tuner().gate();
+
+    void SetUp() override {
+        session.stations().append({{QStringLiteral("P"), kRadio + QStringLiteral("prev")},
+                                   {QStringLiteral("S"), kRadio + QStringLiteral("play")},
+                                   {QStringLiteral("N"), kRadio + QStringLiteral("next")}});
+        f.downloader.onDownload = [this](const QString& url) {
+            log << url.mid(kRadio.size()).replace(QLatin1Char('/'), QLatin1Char(' '));
+        };
+        f.player.onCall = [this](const QString& call) {
+            if (call == QStringLiteral("stop")) {
+                log << call;
+            }
+        };
+    }
 };
 
 struct OrderCase {
@@ -102,7 +122,7 @@ class SessionOrderTest : public SessionTest, public ::testing::WithParamInterfac
 
 TEST_P(SessionOrderTest, WhatArrivesDuringADownloadRunsAfterItByTheRules) {
     submitDuringADownload(GetParam().steps);
-    EXPECT_EQ(actions.log, GetParam().expected);
+    EXPECT_EQ(log, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,11 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SessionTest, WithNoDownloadEveryOperationRunsAtOnce) {
     for (const char* step : {"next", "address a A", "stop", "show"}) {
-        const qsizetype before = actions.log.size();
+        const qsizetype before = log.size();
         submit(QString::fromLatin1(step));
-        EXPECT_EQ(actions.log.size(), before + 1) << step;
+        EXPECT_EQ(log.size(), before + 1) << step;
     }
-    EXPECT_EQ(actions.log, QStringList({"next", "address a A", "stop", "show"}));
+    EXPECT_EQ(log, QStringList({"next", "address a", "stop", "show"}));
 }
 
 // A tick takes the shared slot's word, follows the player, then takes the
@@ -142,10 +162,10 @@ TEST_F(SessionTest, ATickTakesTheSlotThenThePlayerThenTheFile) {
     f.inbox.post(CommandChannel::SharedSlot, kCommandNext);
     f.inbox.post(CommandChannel::SharedSlot, kCommandShow);
     session.tick(0);
-    EXPECT_EQ(actions.log, QStringList({"next", "prev"}));
+    EXPECT_EQ(log, QStringList({"next", "prev"}));
     EXPECT_EQ(views.polls, 1);
     session.tick(1);
-    EXPECT_EQ(actions.log, QStringList({"next", "prev", "show"}));
+    EXPECT_EQ(log, QStringList({"next", "prev", "show"}));
     EXPECT_EQ(views.polls, 1);
 }
 
@@ -161,7 +181,7 @@ TEST_F(SessionTest, OnceEndedOnlyWorkMeantForTheEndRuns) {
     submit(QStringLiteral("stop"));
     submit(QStringLiteral("work late"));
 
-    EXPECT_TRUE(actions.log.isEmpty()) << actions.log.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(acknowledged);
     EXPECT_FALSE(session.running());
 }

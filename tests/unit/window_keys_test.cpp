@@ -115,7 +115,7 @@ TEST_P(WindowKeysTest, KeyRunsTheOperationOfItsFocus) {
     COrvantaDlg& window = f.init();
     // One station played, so the servers list has a row to connect to.
     stationsList(window).SetCurSel(0);
-    window.playSelectedStation();
+    window.session().playSelectedStation();
     serversList(window).SetCurSel(0);
     stationsList(window).SetCurSel(1);
     addressEdit(window)->setText(kTyped);

@@ -80,7 +80,7 @@ TEST_P(WindowReasonsTest, TheReasonReachesTheWindowAndTheMediaControls) {
     SessionMediaControl control(window.session());
     f.modal.boxes.clear();
     stationsList(window).SetCurSel(0);
-    window.playSelectedStation();
+    window.session().playSelectedStation();
     f.runTicks(1);
     if (c.act) {
         c.act(f);
@@ -124,10 +124,10 @@ TEST(WindowReasonsEndTest, StopEndsTheGiveUpText) {
     servePlaylists(f.downloader, {kStation});
     COrvantaDlg& window = f.init();
     stationsList(window).SetCurSel(0);
-    window.playSelectedStation();
+    window.session().playSelectedStation();
     refuse(f);
     ASSERT_EQ(label(window, res::IDC_STATE)->text(), QStringLiteral("No server could be played"));
-    window.stopPlaying();
+    window.session().stopPlaying();
     f.player.state = wmppsStopped;
     f.runTicks(1);
     EXPECT_EQ(label(window, res::IDC_STATE)->text(), QStringLiteral("Stopped"));
