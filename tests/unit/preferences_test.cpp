@@ -106,12 +106,15 @@ TEST(PreferencesTest, NoticesARenameIntoPlace) {
     const QString other = dir.filePath(QStringLiteral("new.conf"));
     QFile file(other);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Audio]\nVolume=70\n");
+    // QSettings reads a file again when its size or time stamp changed; a
+    // file of the same size written within the file system's clock tick
+    // would look unchanged to it.
+    file.write("[Audio]\nVolume=7\n");
     file.close();
     ASSERT_EQ(
         std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
     EXPECT_TRUE(changed.wait(5000));
-    EXPECT_EQ(prefs.volume(), 70);
+    EXPECT_EQ(prefs.volume(), 7);
 }
 
 TEST(PreferencesTest, DefaultFilePathFollowsXdg) {
