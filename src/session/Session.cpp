@@ -151,6 +151,24 @@ void Session::playAddress(const QString& address, const QString& name) {
     }
 }
 
+void Session::connectToServer(int row) {
+    if (row != -1) {
+        m_clockRadio.userActed();
+        m_tuner.connectToServer(row);
+        Q_EMIT stateChanged();
+    }
+}
+
+void Session::stopByClock() {
+    m_tuner.disconnectFromServer();
+    Q_EMIT stateChanged();
+}
+
+void Session::playForAlarm(const QString& address) {
+    m_tuner.startPlayingPlaylist(address, m_stations.nameForAddress(address));
+    Q_EMIT stateChanged();
+}
+
 void Session::applyStationChange(const StationChange& change) {
     m_stationsView.showStations(change);
     if (change.save) {

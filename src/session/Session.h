@@ -163,6 +163,11 @@ public:
     void stopPlaying();
     // name: what the station is shown as; empty lets the station list name it.
     void playAddress(const QString& address, const QString& name = QString());
+    // Connects to one of the servers the tuner holds, by its row.
+    void connectToServer(int row);
+    // What the clock radio asks for: the sleep timer's stop, the alarm's station.
+    void stopByClock();
+    void playForAlarm(const QString& address);
     // A change to the station list: shown, then saved and played as it asks.
     void applyStationChange(const StationChange& change);
     // The address of the latest request to play, whose download may still run.

@@ -69,13 +69,11 @@ void COrvantaDlg::OnAlarm() {
 }
 
 void COrvantaDlg::stopByClock() {
-    m_session.tuner().disconnectFromServer();
-    Q_EMIT stateChanged();
+    m_session.stopByClock();
 }
 
 void COrvantaDlg::playForAlarm(const QString& address) {
-    m_session.tuner().startPlayingPlaylist(address, m_session.stations().nameForAddress(address));
-    Q_EMIT stateChanged();
+    m_session.playForAlarm(address);
 }
 
 void COrvantaDlg::alarmToneChanged() {

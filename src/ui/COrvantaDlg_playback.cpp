@@ -67,10 +67,5 @@ void COrvantaDlg::Handler_Stop() {
 }
 
 void COrvantaDlg::OnLbnDblClkAddresslist() {
-    const int row = m_listServers.GetCurSel();
-    if (row != -1) {
-        m_session.clockRadio().userActed();
-        m_session.tuner().connectToServer(row);
-        Q_EMIT stateChanged();
-    }
+    m_session.connectToServer(m_listServers.GetCurSel());
 }
