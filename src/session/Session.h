@@ -128,8 +128,8 @@ struct SessionViews {
 };
 
 // The running radio: the station list, the tuner, the poller, the clock
-// radio, the history, the display link and its settings store, and the one
-// way into them. The buttons and the message table,
+// radio, the history, the display link and its settings store, the ticks,
+// and the one way into them. The buttons and the message table,
 // the tray menu, the keys, remote commands, the media controls, power and
 // network events, close and Escape all submit() their operation here, and
 // only here are the rules of order applied:
