@@ -165,6 +165,7 @@ void Session::stopByClock() {
 }
 
 void Session::playForAlarm(const QString& address) {
+    m_requestedAddress = address;
     m_tuner.startPlayingPlaylist(address, m_stations.nameForAddress(address));
     Q_EMIT stateChanged();
 }

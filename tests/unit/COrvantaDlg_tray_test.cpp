@@ -299,6 +299,22 @@ TEST_F(TrayStationsTest, FiftyStationsThenMoreAndThePlayingOneChecked) {
     EXPECT_FALSE(hostStations->actions()[3]->isChecked());
 }
 
+// The alarm's station is the one marked playing, not the one the user asked
+// for last.
+TEST_F(TrayStationsTest, TheAlarmsStationIsMarkedPlaying) {
+    const Stations stations = numbered(3);
+    writeStationsFile(stations);
+    servePlaylists(f.downloader, stations);
+    start();
+    stationsList(*f.window).SetCurSel(0);
+    f.window->session().playSelectedStation();
+    f.window->session().playForAlarm(stations[2].address);
+    EXPECT_EQ(f.player.url, streamOf(stations[2]));
+    QListWidget* list = stationsList(*f.window).widget();
+    EXPECT_TRUE(list->item(2)->font().bold());
+    EXPECT_FALSE(list->item(0)->font().bold());
+}
+
 TEST_F(TrayStationsTest, AStationClickedSelectsAndPlaysIt) {
     const Stations stations = numbered(3);
     writeStationsFile(stations);
