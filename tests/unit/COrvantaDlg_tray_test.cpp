@@ -257,6 +257,15 @@ protected:
         return stations;
     }
 
+    // Starts the window on stations and plays the one at row, as a user does.
+    void startPlaying(const Stations& stations, int row) {
+        writeStationsFile(stations);
+        servePlaylists(f.downloader, stations);
+        start();
+        stationsList(*f.window).SetCurSel(row);
+        f.window->session().playSelectedStation();
+    }
+
     QMenu* stationsMenu() {
         f.shellTray.click(kIconId, WM_RBUTTONUP);
         QMenu* menu = f.window->trayIcon().openMenu();
@@ -271,11 +280,7 @@ protected:
 
 TEST_F(TrayStationsTest, FiftyStationsThenMoreAndThePlayingOneChecked) {
     const Stations stations = numbered(52);
-    writeStationsFile(stations);
-    servePlaylists(f.downloader, stations);
-    start();
-    stationsList(*f.window).SetCurSel(3);
-    f.window->session().playSelectedStation();
+    startPlaying(stations, 3);
 
     QMenu* menu = stationsMenu();
     ASSERT_NE(menu, nullptr);
@@ -303,11 +308,7 @@ TEST_F(TrayStationsTest, FiftyStationsThenMoreAndThePlayingOneChecked) {
 // for last.
 TEST_F(TrayStationsTest, TheAlarmsStationIsMarkedPlaying) {
     const Stations stations = numbered(3);
-    writeStationsFile(stations);
-    servePlaylists(f.downloader, stations);
-    start();
-    stationsList(*f.window).SetCurSel(0);
-    f.window->session().playSelectedStation();
+    startPlaying(stations, 0);
     f.window->session().playForAlarm(stations[2].address);
     EXPECT_EQ(f.player.url, streamOf(stations[2]));
     QListWidget* list = stationsList(*f.window).widget();
