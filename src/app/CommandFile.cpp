@@ -27,6 +27,15 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
+bool commandFileAwaits(std::chrono::system_clock::time_point now, const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    const auto age = now - modificationTime(st);
+    return age < std::chrono::seconds(2) && age > -std::chrono::seconds(2);
+}
+
 std::optional<QString> takeCommandFile(std::chrono::system_clock::time_point now,
                                        const std::string& path,
                                        const std::function<bool(const QString&)>& accept) {

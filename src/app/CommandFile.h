@@ -21,6 +21,11 @@ inline constexpr char kCommandFileName[] = "command";
 // A symlink, or a file owned by another user than the one we run as, is
 // neither read nor removed. With accept, a line it refuses is left in place
 // for a later call, and nothing is returned.
+// A file is at path that was modified shortly before (or after) now, so a
+// later takeCommandFile() may still take it. One that stays untaken longer is
+// left alone until it changes again.
+bool commandFileAwaits(std::chrono::system_clock::time_point now, const std::string& path);
+
 std::optional<QString> takeCommandFile(std::chrono::system_clock::time_point now,
                                        const std::string& path,
                                        const std::function<bool(const QString&)>& accept = {});

@@ -7,8 +7,10 @@
 #include <QCryptographicHash>
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
@@ -27,7 +29,7 @@ struct Layout {
     Slot hWnd;
     CommandQueue::Words queue;
 };
-static_assert(sizeof(Layout) == (2 + CommandQueue::kCapacity) * sizeof(std::int32_t),
+static_assert(sizeof(Layout) == (3 + CommandQueue::kCapacity) * sizeof(std::int32_t),
               "the layout is a row of 32-bit words");
 constexpr std::size_t kSlotBytes = sizeof(Layout);
 // Byte ranges of the slots file used as open-file-description locks. The
@@ -81,7 +83,27 @@ bool CommandQueue::post(std::int32_t command) {
     }
     m_words.commands[static_cast<std::size_t>(count)].store(command);
     m_words.count.store(count + 1);
+    wakeWaiters();
     return true;
+}
+
+std::int32_t CommandQueue::waitForPost(std::int32_t seen) {
+    // The word is shared between processes, so the futex must not be a private one.
+    std::atomic<std::int32_t>* word = &m_words.posts;
+    while (word->load() == seen) {
+        if (::syscall(SYS_futex, reinterpret_cast<std::int32_t*>(word), FUTEX_WAIT, seen, nullptr,
+                      nullptr, 0) != 0 &&
+            errno != EAGAIN && errno != EINTR) {
+            break;
+        }
+    }
+    return word->load();
+}
+
+void CommandQueue::wakeWaiters() {
+    m_words.posts.fetch_add(1);
+    ::syscall(SYS_futex, reinterpret_cast<std::int32_t*>(&m_words.posts), FUTEX_WAKE, INT_MAX,
+              nullptr, nullptr, 0);
 }
 
 bool CommandQueue::postWithin(std::int32_t command, std::chrono::milliseconds timeout) {

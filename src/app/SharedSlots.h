@@ -20,6 +20,8 @@ public:
     struct Words {
         std::atomic<std::int32_t> count;
         std::array<std::atomic<std::int32_t>, kCapacity> commands;
+        // Counts posts; the running copy sleeps on it as a futex.
+        std::atomic<std::int32_t> posts;
     };
 
     CommandQueue(int fd, Words& words) : m_fd(fd), m_words(words) {}
@@ -40,6 +42,15 @@ public:
     std::int32_t front() const;
     std::vector<std::int32_t> waiting() const;
     void clear();
+
+    // Blocks until a post after the one counted in seen, or until wakeWaiters();
+    // returns the count of posts now. Any thread.
+    std::int32_t waitForPost(std::int32_t seen);
+    std::int32_t posts() const { return m_words.posts.load(); }
+    // Whether no command waits, read without the lock.
+    bool empty() const { return m_words.count.load() <= 0; }
+    // Ends every waitForPost() now blocked, as a post does.
+    void wakeWaiters();
 
 private:
     std::int32_t takeFirst(std::optional<std::int32_t> wanted);
@@ -84,7 +95,7 @@ public:
     // the executable at realPath. It names the layout's version, so copies
     // of an older or newer layout never read each other's words.
     static std::string fileName(const std::string& realPath);
-    static constexpr int kLayoutVersion = 2;
+    static constexpr int kLayoutVersion = 3;
 
 private:
     // zero: this process found no other with the slots open and starts them afresh.

@@ -133,6 +133,7 @@ public:
     const QString& currentServer() const override { return m_currentServer; }
     const QString& stationName() const override { return m_stationName; }
     ReentryGate& gate() { return m_gate; }
+    const ReentryGate& gate() const { return m_gate; }
 
 private:
     void resolved(ResolvedAddress resolved);

@@ -104,6 +104,7 @@ void ClockRadio::startSleep(int minutes) {
     m_sleepEnd = m_steadyClock.now() + minutes * kMinute;
     m_shownMinutes = sleepMinutesLeft();
     m_events.sleepTimerChanged();
+    Q_EMIT sleepStarted();
 }
 
 void ClockRadio::cancelSleep() {

@@ -85,6 +85,10 @@ public:
     // The main player counts as sounding once it reports playing.
     static bool stationSounds(int playerState);
 
+Q_SIGNALS:
+    // A sleep timer started: it needs ticks from now on.
+    void sleepStarted();
+
 private:
     void preferencesChanged();
     void sleepTick(std::chrono::milliseconds now);

@@ -2,6 +2,7 @@
 
 #include "session/RemoteCommand.h"
 
+#include <functional>
 #include <optional>
 
 // The two ways a remote command reaches the running copy. A tick looks at the
@@ -19,4 +20,15 @@ public:
     // be carried out while others wait. False when it is not, or when the
     // channel cannot tell without taking.
     virtual bool takeStop(CommandChannel channel) = 0;
+
+    // Asks to be told, on the session's thread, whenever a command may have
+    // arrived, so that the ticks can rest while nothing happens. False when
+    // the inbox cannot tell: then the ticks never rest.
+    virtual bool watch(std::function<void()> arrived) {
+        static_cast<void>(arrived);
+        return false;
+    }
+    // A command has arrived that cannot be taken yet (a command file still
+    // being written, a queue another process holds): ticks go on meanwhile.
+    virtual bool pending() const { return false; }
 };

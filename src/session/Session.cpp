@@ -1,6 +1,8 @@
 #include "session/Session.h"
 
 #include "common/DataFiles.h"
+#include "common/TimeSource.h"
+#include "config/Preferences.h"
 #include "playback/MediaPlayer.h"
 #include "playback/Recorder.h"
 #include "playback/Tuner.h"
@@ -9,11 +11,19 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+
 #include <cstdio>
 
 namespace {
 
 constexpr int kTimerPeriodMs = 10;
+// Ticks in a row that found nothing under way before the ticks rest: the
+// poller has published the stop and the views have seen it.
+constexpr int kQuietTicksBeforeRest = 3;
+// A rest with an alarm set ends at least this often, so that a wall clock
+// set forward or back still rings it within the minute.
+constexpr int kLongestAlarmRestMs = 60'000;
 // Remote commands go on inside the boxes that earlier commands opened, down to
 // this many; deeper ones wait at their source until a box closes.
 constexpr int kMaxNestedCommands = 4;
@@ -86,11 +96,20 @@ Session::Session(const SessionServices& services, const SessionViews& views, QOb
       m_poller(services.player, m_tuner, m_options, m_serial, services.clock, views.status),
       m_clockRadio(services.player, services.tone, services.preferences, services.steadyClock,
                    services.clock, views.clockRadio),
-      m_history(services.files.path(kHistoryFileName)) {
+      m_history(services.files.path(kHistoryFileName)),
+      m_wallClock(services.clock) {
     m_timer.setInterval(kTimerPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, &Session::timerTick);
     m_standInTimer.setInterval(kTimerPeriodMs);
     connect(&m_standInTimer, &QTimer::timeout, this, &Session::queueTick);
+    m_alarmWake.setSingleShot(true);
+    m_alarmWake.setTimerType(Qt::PreciseTimer);
+    connect(&m_alarmWake, &QTimer::timeout, this, &Session::wake);
+    connect(&services.preferences, &Preferences::changed, this, &Session::wake);
+    // Work that ran inside a box may have let the ticks rest meanwhile.
+    connect(this, &Session::stateChanged, this, &Session::wake);
+    connect(&m_clockRadio, &ClockRadio::sleepStarted, this, &Session::wake);
+    m_canRest = m_inbox.watch([this] { wake(); });
 }
 
 bool Session::loadStations() {
@@ -204,6 +223,8 @@ void Session::end() {
 
 void Session::startTicking() {
     if (m_running) {
+        m_resting = false;
+        m_quietTicks = 0;
         m_timer.start();
     }
 }
@@ -211,6 +232,49 @@ void Session::startTicking() {
 void Session::stopTicking() {
     m_timer.stop();
     m_standInTimer.stop();
+    m_alarmWake.stop();
+    m_resting = false;
+}
+
+bool Session::quiet() const {
+    const int state = m_poller.lastState();
+    const bool playerAtRest = state == wmppsUndefined || state == wmppsStopped ||
+                              state == wmppsReady || state == wmppsMediaEnded;
+    const ReentryGate& gate = m_tuner.gate();
+    // An open display is written in every tick, for its clock and its scrolling.
+    return playerAtRest && !m_serial.isOpen() && !m_tuner.wanted() &&
+           !m_tuner.playingOrRetrying() && !gate.busy() && gate.deferredCount() == 0 &&
+           !m_clockRadio.sleepActive() && !m_clockRadio.ringing() && !m_clockRadio.toneSounding() &&
+           !m_recorder.isRecording() && !m_inbox.pending() && m_commandDepth == 0 && !m_tickPending;
+}
+
+void Session::restWhenQuiet() {
+    if (!m_canRest || !m_running) {
+        return;
+    }
+    if (!quiet()) {
+        m_quietTicks = 0;
+        return;
+    }
+    if (++m_quietTicks < kQuietTicksBeforeRest) {
+        return;
+    }
+    m_timer.stop();
+    m_resting = true;
+    if (const std::optional<std::int64_t> alarm = m_clockRadio.nextAlarm()) {
+        const std::int64_t seconds = std::max<std::int64_t>(0, *alarm - m_wallClock.now());
+        m_alarmWake.start(int(std::min<std::int64_t>(seconds * 1000, kLongestAlarmRestMs)));
+    }
+}
+
+void Session::wake() {
+    if (!m_resting || !m_running) {
+        return;
+    }
+    m_resting = false;
+    m_quietTicks = 0;
+    m_alarmWake.stop();
+    m_timer.start();
 }
 
 // Qt never fires a timer again while its own handler runs, but message boxes
@@ -229,6 +293,7 @@ void Session::timerTick() {
     } else {
         tick(0);
     }
+    restWhenQuiet();
 }
 
 void Session::queueTick() {
@@ -325,6 +390,7 @@ void Session::openDisplayLink() {
     const QString stopBits = m_config.getStopBitsString();
     const QString parity = m_config.getParityString();
     m_serial.Open(portName, baudRate, dataBits, stopBits, parity);
+    wake();
 }
 
 void Session::closeDisplayLink() {
@@ -356,6 +422,7 @@ void Session::guarded(const std::function<void()>& fn) {
 }
 
 void Session::submit(Operation operation) {
+    wake();
     using Kind = Operation::Kind;
     const Kind kind = operation.m_kind;
     if (kind == Kind::Stop) {

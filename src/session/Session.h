@@ -183,6 +183,9 @@ public:
     SaveResult saveSettings(int selectedIndex, bool startMinimized) const;
 
     // The ticks, every 10 ms while the session runs, also inside boxes.
+    // While nothing plays, waits or shows on a display, and the inbox can
+    // tell when a command arrives, they rest until something does: an
+    // operation, a command, the next alarm or a change of the preferences.
     void startTicking();
     void stopTicking();
     // One tick: the shared slot's command, the player's state (when id is
@@ -208,6 +211,8 @@ public:
     // The quit sequence or Escape has ended the program; no tick runs any more.
     void end();
     bool running() const { return m_running; }
+    // The ticks have stopped until something happens.
+    bool resting() const { return m_resting; }
 
     ConfigurationManager& config() { return m_config; }
     CSerial& serial() { return m_serial; }
@@ -248,6 +253,10 @@ private:
     // carried out at once; other commands wait at their source.
     void takeStopWhileBusy();
     void runCommand(OrvantaCommand command);
+    // Nothing that a tick follows is under way.
+    bool quiet() const;
+    void restWhenQuiet();
+    void wake();
 
     SessionActions& m_actions;
     TickEvents& m_ticks;
@@ -274,4 +283,10 @@ private:
     QTimer m_standInTimer;
     bool m_tickPending = false;
     int m_commandDepth = 0;
+    TimeSource& m_wallClock;
+    bool m_canRest = false;
+    bool m_resting = false;
+    int m_quietTicks = 0;
+    // Ends a rest in time for the next alarm.
+    QTimer m_alarmWake;
 };

@@ -3,6 +3,7 @@
 #include "session/CommandInbox.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 
 // Hands out the commands a test posts, per channel, in order; records every
@@ -29,6 +30,15 @@ public:
         return true;
     }
 
+    // Tells the session when a command arrives only when canWatch is set.
+    bool watch(std::function<void()> arrivedCall) override {
+        if (canWatch) {
+            arrived = std::move(arrivedCall);
+        }
+        return canWatch;
+    }
+    bool pending() const override { return false; }
+
     void post(CommandChannel channel, OrvantaCommand command) {
         m_waiting[channel].push_back(command);
     }
@@ -38,6 +48,8 @@ public:
     }
 
     std::vector<CommandChannel> takes;
+    bool canWatch = false;
+    std::function<void()> arrived;
 
 private:
     std::map<CommandChannel, std::deque<OrvantaCommand>> m_waiting;

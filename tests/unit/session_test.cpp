@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QStringList>
+
+#include <functional>
 
 namespace {
 
@@ -20,7 +24,7 @@ struct QuietViews : TunerEvents, ClockRadioEvents, TickEvents, StationsView {
     void serversChanged() override {}
     void playlistFailed(const QString&) override {}
     void stopByClock() override {}
-    void playForAlarm(const QString&) override {}
+    void playForAlarm(const QString& address) override { alarmStations << address; }
     void alarmToneChanged() override {}
     void sleepTimerChanged() override {}
     void polled() override { ++polls; }
@@ -28,6 +32,7 @@ struct QuietViews : TunerEvents, ClockRadioEvents, TickEvents, StationsView {
     void showStations(const StationChange&) override {}
     void stationsNotSaved(const SaveResult&) override {}
     int polls = 0;
+    QStringList alarmStations;
 };
 
 struct RecordingActions : SessionActions {
@@ -184,6 +189,101 @@ TEST_F(SessionTest, OnceEndedOnlyWorkMeantForTheEndRuns) {
     EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(acknowledged);
     EXPECT_FALSE(session.running());
+}
+
+// With an inbox that tells when a command arrives, the ticks rest while
+// nothing is under way, and whatever may start something brings them back.
+class RestingSessionTest : public ::testing::Test {
+protected:
+    // Runs the event loop until done() holds; false if it never did.
+    static bool within(const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(10'000);
+        while (!done()) {
+            if (deadline.hasExpired()) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        return true;
+    }
+    bool rests() {
+        return within([this] { return session.resting(); });
+    }
+
+    WindowFixture f;
+    const bool watching = (f.inbox.canWatch = true);
+    QStringList log;
+    QuietViews views;
+    FakeStatusOutput status;
+    RecordingActions actions{log};
+    Session session{
+        SessionServices{f.player, f.downloader, f.worker, f.serialDevice, f.registry, f.clock,
+                        f.preferences, f.tone, f.steadyClock, f.files, f.inbox, f.recorder},
+        SessionViews{actions, views, status, views, views, views}};
+
+    void SetUp() override {
+        session.stations().append({{QStringLiteral("P"), kRadio + QStringLiteral("prev")},
+                                   {QStringLiteral("S"), kRadio + QStringLiteral("play")}});
+        f.downloader.onDownload = [this](const QString& url) { log << url; };
+        session.startTicking();
+    }
+};
+
+TEST_F(RestingSessionTest, ACommandWakesTheRestingTicksAndTheyRestAgainAfterTheStop) {
+    ASSERT_TRUE(rests());
+    const int polls = views.polls;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(views.polls, polls);
+
+    f.inbox.post(CommandChannel::SharedSlot, kCommandPlay);
+    f.inbox.arrived();
+    ASSERT_TRUE(within([this] { return !log.isEmpty(); }));
+    EXPECT_EQ(log, QStringList{kRadio + QStringLiteral("play")});
+    EXPECT_FALSE(session.resting()) << "a station is wanted";
+
+    f.inbox.post(CommandChannel::CommandFile, kCommandStop);
+    f.inbox.arrived();
+    ASSERT_TRUE(within([this] { return f.inbox.waiting(CommandChannel::CommandFile) == 0; }));
+    EXPECT_TRUE(rests());
+}
+
+TEST_F(RestingSessionTest, ASleepTimerAnOperationOrADisplayKeepsThemGoing) {
+    ASSERT_TRUE(rests());
+    session.clockRadio().startSleep(5);
+    EXPECT_FALSE(session.resting());
+    ASSERT_TRUE(within([this] { return views.polls > 3; }));
+    EXPECT_FALSE(session.resting());
+    session.clockRadio().cancelSleep();
+    ASSERT_TRUE(rests());
+
+    session.submit(Operation::work([] {}));
+    EXPECT_FALSE(session.resting());
+    ASSERT_TRUE(rests());
+
+    session.openDisplayLink();
+    ASSERT_TRUE(session.serial().isOpen());
+    const int polls = views.polls;
+    ASSERT_TRUE(within([&] { return views.polls > polls + 5; }));
+    EXPECT_FALSE(session.resting());
+}
+
+TEST_F(RestingSessionTest, TheAlarmRingsOnTimeOutOfARest) {
+    ASSERT_TRUE(rests());
+    AlarmSettings alarm;
+    alarm.enabled = true;
+    alarm.station = kRadio + QStringLiteral("alarm");
+    // Two seconds before a full minute, which is the ring time.
+    f.clock.time += 58 - QDateTime::fromSecsSinceEpoch(f.clock.time).time().second();
+    alarm.time = QDateTime::fromSecsSinceEpoch(f.clock.time + 2).time();
+    f.preferences.setAlarm(alarm);
+    ASSERT_TRUE(rests());
+    EXPECT_TRUE(views.alarmStations.isEmpty());
+
+    // The wall clock reaches the ring time while the ticks rest.
+    f.clock.time += 2;
+    f.steadyClock.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(within([this] { return !views.alarmStations.isEmpty(); }));
+    EXPECT_EQ(views.alarmStations, QStringList{alarm.station});
 }
 
 }  // namespace
