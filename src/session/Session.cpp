@@ -242,10 +242,12 @@ bool Session::quiet() const {
                               state == wmppsReady || state == wmppsMediaEnded;
     const ReentryGate& gate = m_tuner.gate();
     // An open display is written in every tick, for its clock and its scrolling.
-    return playerAtRest && !m_serial.isOpen() && !m_tuner.wanted() &&
-           !m_tuner.playingOrRetrying() && !gate.busy() && gate.deferredCount() == 0 &&
-           !m_clockRadio.sleepActive() && !m_clockRadio.ringing() && !m_clockRadio.toneSounding() &&
-           !m_recorder.isRecording() && !m_inbox.pending() && m_commandDepth == 0 && !m_tickPending;
+    const bool tuning = m_tuner.active() || m_tuner.resolving() || m_tuner.retryPending() ||
+                        m_tuner.reconnecting() || m_tuner.waitingForNetwork();
+    return playerAtRest && !m_serial.isOpen() && !tuning && !gate.busy() &&
+           gate.deferredCount() == 0 && !m_clockRadio.sleepActive() && !m_clockRadio.ringing() &&
+           !m_clockRadio.toneSounding() && !m_recorder.isRecording() && !m_inbox.pending() &&
+           m_commandDepth == 0 && !m_tickPending;
 }
 
 void Session::restWhenQuiet() {
