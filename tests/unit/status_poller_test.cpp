@@ -30,6 +30,12 @@ QByteArray stopBlock(const QByteArray& text = "") {
     return "\r\n" + centred(text) + "\r\n";
 }
 
+// The two lines of a stream that plays without titles: the station's name
+// where the title goes.
+QByteArray stationLines(const QByteArray& name = "Radio One") {
+    return "\r\n" + centred("") + "\r\n" + centred(name);
+}
+
 QStringList events(std::initializer_list<const char*> list) {
     QStringList result;
     for (const char* event : list) {
@@ -116,11 +122,13 @@ TEST_P(StateEntryTest, EnteringAStatePublishesItsTextAndDisplay) {
     }
     expected.append(QStringLiteral("connection http://s.example/1"));
     if (c.state == wmppsPlaying) {
-        // Playing without titles: the tooltip names the station.
+        // Playing without titles: the window, the tooltip and the display name the station.
+        expected.append(QStringLiteral("nowPlaying Radio One"));
         expected.append(QStringLiteral("tooltip Radio One"));
     }
     EXPECT_EQ(output.events, expected);
-    EXPECT_EQ(bytes, (c.stopBlock ? stopBlock() : "") + (c.clock ? "\r" + centred(kClock) : ""));
+    EXPECT_EQ(bytes, (c.stopBlock ? stopBlock() : "") + (c.clock ? "\r" + centred(kClock) : "") +
+                         (c.state == wmppsPlaying ? stationLines() : ""));
     EXPECT_EQ(poller.lastState(), c.state);
 
     // Staying in the state publishes nothing; only the clock's CR goes on.
@@ -176,7 +184,7 @@ TEST_F(StatusPollerTest, DateOptionChangesTheClockAtTheNextTick) {
     EXPECT_EQ(tick(), "\r" + centred(kClock));
 }
 
-TEST_F(StatusPollerTest, StartingAStationKeepsTheTemplateTextUntilTheFirstTitle) {
+TEST_F(StatusPollerTest, StartingAStationShowsItsNameUntilTheFirstTitle) {
     options.showBalloons = true;
     player.state = wmppsTransitioning;
     EXPECT_EQ(tick(), QByteArray());
@@ -188,9 +196,9 @@ TEST_F(StatusPollerTest, StartingAStationKeepsTheTemplateTextUntilTheFirstTitle)
 
     player.state = wmppsPlaying;
     player.online = true;
-    EXPECT_EQ(tick(), QByteArray());
-    EXPECT_EQ(output.events,
-              events({"state Playing", "connection http://s.example/1", "tooltip Radio One"}));
+    EXPECT_EQ(tick(), stationLines());
+    EXPECT_EQ(output.events, events({"state Playing", "connection http://s.example/1",
+                                     "nowPlaying Radio One", "tooltip Radio One"}));
 
     playing(QStringLiteral("Artist"), QStringLiteral("Song"));
     EXPECT_EQ(tick(), "\r\n" + centred("Artist") + "\r\n" + centred("Song"));
@@ -222,9 +230,9 @@ TEST_F(StatusPollerTest, ReadsTheItemOnlyWhilePlayingOnline) {
 TEST_F(StatusPollerTest, NoMediaItemGivesEmptyTitles) {
     playing(QStringLiteral("Artist"), QStringLiteral("Song"));
     player.hasMedia = false;
-    EXPECT_EQ(tick(), QByteArray());
-    EXPECT_EQ(output.events,
-              events({"state Playing", "connection http://s.example/1", "tooltip Radio One"}));
+    EXPECT_EQ(tick(), stationLines());
+    EXPECT_EQ(output.events, events({"state Playing", "connection http://s.example/1",
+                                     "nowPlaying Radio One", "tooltip Radio One"}));
 }
 
 TEST_F(StatusPollerTest, SwitchingStreamsShowsBufferingAndTheStationName) {
@@ -262,7 +270,8 @@ TEST_F(StatusPollerTest, StoppingWithoutTitlesShowsNoBalloon) {
 
     player.state = wmppsStopped;
     tick();
-    EXPECT_EQ(output.events, events({"state Stopped", "connection http://s.example/1"}));
+    EXPECT_EQ(output.events,
+              events({"state Stopped", "connection http://s.example/1", "nowPlaying  - "}));
 }
 
 // A drop that is being retried: the texts and the display follow the states,
@@ -297,7 +306,7 @@ TEST_F(StatusPollerTest, GoingOfflineInPlayingEmptiesTheTitles) {
     tick();
 
     player.online = false;
-    EXPECT_EQ(tick(), "\r\n" + centred("") + "\r\n" + centred(""));
+    EXPECT_EQ(tick(), stationLines());
     EXPECT_EQ(output.events, events({"nowPlaying Radio One", "tooltip Radio One",
                                      "balloon \n|Now playing:|0|10"}));
 }
