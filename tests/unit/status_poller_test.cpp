@@ -416,6 +416,52 @@ TEST_F(StatusPollerTest, ScrollCounterRunsOnAcrossTitlesAndStops) {
     EXPECT_EQ(poller.scrollTick(), 1);
 }
 
+// The scroller counts the display's cells: two Han characters of a title
+// take nine, so a title of nine characters scrolls.
+TEST_F(StatusPollerTest, ATitleScrollsByItsDisplayCells) {
+    playing(QStringLiteral("A"), QStringLiteral("\u6771\u4EAC\u4E8B\u5909 \u6771\u4EAC"));
+    EXPECT_EQ(tick(), "\r\n" + centred("A") + "\r\n" + centred("dong jing shi bian d") +
+                          "\rdong jing shi bian ");
+    for (int i = 0; i < 7; ++i) {
+        tick();
+    }
+    EXPECT_EQ(tick(), QByteArray());
+    EXPECT_EQ(tick(), QByteArray());
+    // Position 5 of "dong jing shi bian dong jing", at counter 35.
+    for (int i = 0; i < 4 * 7 - 3; ++i) {
+        tick();
+    }
+    EXPECT_EQ(tick(), "\rjing shi bian dong ");
+}
+
+// A stream without titles: the station's name takes the title's line, and a
+// long one scrolls like a title; the history hears nothing.
+TEST_F(StatusPollerTest, ALongStationNameScrollsWhileNoTitlesCome) {
+    tuning.name = QStringLiteral("A station with a long name");
+    playing(QString(), QString());
+    EXPECT_EQ(tick(), stationLines("A station with a long name") + "\rA station with a lo");
+    EXPECT_EQ(output.events.at(2), QStringLiteral("nowPlaying A station with a long name"));
+    for (int i = 0; i < 7; ++i) {
+        tick();
+    }
+    EXPECT_EQ(device.bytes, "\r station with a lon");
+    EXPECT_TRUE(output.heard.isEmpty());
+
+    // The first title replaces the name.
+    playing(QStringLiteral("Artist"), QStringLiteral("Song"));
+    EXPECT_EQ(tick(), "\r\n" + centred("Artist") + "\r\n" + centred("Song"));
+}
+
+// Controls from the stream are blanks before anything shows them.
+TEST_F(StatusPollerTest, ControlCharactersInTitlesArriveAsBlanks) {
+    playing(QString(), QStringLiteral("Art\x1b[2Jist -\r\nSo\u2028ng\a"));
+    EXPECT_EQ(tick(), "\r\n" + centred("Art [2Jist") + "\r\n" + centred("So ng "));
+    EXPECT_TRUE(output.events.contains(QStringLiteral("nowPlaying Art [2Jist - So ng ")))
+        << output.events.join(u'|').toStdString();
+    EXPECT_EQ(output.heard, QStringList{QStringLiteral("title Radio One|Art [2Jist|So ng ")});
+    EXPECT_EQ(poller.lastTitle(), QStringLiteral("So ng "));
+}
+
 // A pause of the connection that plays (a chained stream's song change, a
 // slow server) keeps the title and writes no stop block for up to 2 s.
 struct PauseCase {
