@@ -1,5 +1,7 @@
 #include "display/DisplayCharset.h"
 
+#include "common/ControlText.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -18,10 +20,6 @@ bool isPrintableLatin1(char32_t c) {
     return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF);
 }
 
-bool isControl(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
-}
-
 bool takesNoCell(char32_t c) {
     const QChar::Category category = QChar::category(c);
     return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing ||
@@ -31,7 +29,7 @@ bool takesNoCell(char32_t c) {
 void appendCell(QByteArray& cells, char32_t c) {
     if (isPrintableLatin1(c)) {
         cells.append(static_cast<char>(c));
-    } else if (isControl(c)) {
+    } else if (isControlCharacter(c)) {
         cells.append(' ');
     } else if (!takesNoCell(c)) {
         cells.append(kUnknown);
