@@ -88,7 +88,7 @@ DirectoryPage parseDirectoryStations(const QByteArray& json) {
             (!station.uuid.isEmpty() && uuids.contains(station.uuid))) {
             continue;
         }
-        station.name = text(object, QLatin1StringView("name"));
+        station.name = safeText(text(object, QLatin1StringView("name")));
         if (station.name.isEmpty()) {
             station.name = station.address;
         }

@@ -103,7 +103,7 @@ StationImport mergeImported(const Stations& existing, const QList<PlaylistEntry>
             ++result.skipped;
             continue;
         }
-        QString name = controlsToSpaces(entry.title).trimmed();
+        QString name = safeText(entry.title).trimmed();
         if (name.isEmpty()) {
             name = address;
         }

@@ -1,6 +1,7 @@
 #include "display/CSerial.h"
 
 #include "common/CrtInt.h"
+#include "display/DisplayCharset.h"
 #include "display/SerialDevice.h"
 
 #include <algorithm>
@@ -120,10 +121,11 @@ void CSerial::hold(const std::uint8_t* bytes, std::ptrdiff_t count, bool replace
     m_heldLineAt = replaceable ? lineAt : -1;
 }
 
-std::ptrdiff_t CSerial::appendCharacters(QStringView text, std::uint8_t* out, std::ptrdiff_t at) {
-    const qsizetype count = std::min<qsizetype>(text.size(), kMaxCharacters);
+std::ptrdiff_t CSerial::appendCharacters(QByteArrayView cells, std::uint8_t* out,
+                                         std::ptrdiff_t at) {
+    const qsizetype count = std::min<qsizetype>(cells.size(), kMaxCharacters);
     for (qsizetype i = 0; i < count; ++i) {
-        out[at++] = static_cast<std::uint8_t>(text[i].unicode() & 0xFF);
+        out[at++] = static_cast<std::uint8_t>(cells[i]);
     }
     return at;
 }
@@ -158,7 +160,7 @@ bool CSerial::sendText(QStringView _text) {
         return false;
     }
     std::uint8_t line[kMaxCharacters];
-    writeBytes(line, appendCharacters(_text, line, 0));
+    writeBytes(line, appendCharacters(displayCells(_text), line, 0));
     return true;
 }
 
@@ -168,7 +170,7 @@ bool CSerial::sendLine(QStringView _text) {
     }
     std::uint8_t line[1 + kMaxCharacters];
     line[0] = kCr;
-    writeBytes(line, appendCharacters(_text, line, 1), true);
+    writeBytes(line, appendCharacters(displayCells(_text), line, 1), true);
     return true;
 }
 
@@ -176,16 +178,17 @@ bool CSerial::sendTextCentered(const QString& _text) {
     if (!m_bOpened) {
         return false;
     }
+    const QByteArray cells = displayCells(_text);
     std::uint8_t line[1 + kLineColumns / 2 + kMaxCharacters];
     std::ptrdiff_t length = 0;
     line[length++] = kCr;
-    if (_text.size() < kMaxCharacters) {
-        const qsizetype spaces = (kLineColumns - _text.size()) / 2;
+    if (cells.size() < kMaxCharacters) {
+        const qsizetype spaces = (kLineColumns - cells.size()) / 2;
         for (qsizetype i = 0; i < spaces; ++i) {
             line[length++] = kSpace;
         }
     }
-    writeBytes(line, appendCharacters(_text, line, length));
+    writeBytes(line, appendCharacters(cells, line, length));
     return true;
 }
 

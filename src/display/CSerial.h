@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -10,8 +11,9 @@
 class SerialDevice;
 
 // The write-only link to the 20-column character display. It opens the port
-// from five setting strings and writes single bytes and text lines, each
-// character as the low byte of its UTF-16 code unit. Every call returns within
+// from five setting strings and writes single bytes and text lines, each text
+// mapped to the display's cells first (DisplayCharset.h), so that lengths,
+// centring and the 19-character cut count cells. Every call returns within
 // one byte wait; once a byte has timed out the link holds what follows without
 // waiting, so a stalled display cannot freeze the caller, and hands the held
 // bytes on first, in order, once the port has drained (pump(), or the next
@@ -68,7 +70,8 @@ private:
     void hold(const std::uint8_t* bytes, std::ptrdiff_t count, bool replaceable);
     bool holding() const { return m_stalled || !m_held.isEmpty(); }
     // Appends the characters that fit to out, from at, and returns the new end.
-    static std::ptrdiff_t appendCharacters(QStringView text, std::uint8_t* out, std::ptrdiff_t at);
+    static std::ptrdiff_t appendCharacters(QByteArrayView cells, std::uint8_t* out,
+                                           std::ptrdiff_t at);
 
     SerialDevice& m_device;
     bool m_bOpened = false;

@@ -561,7 +561,7 @@ void GstRecorder::Worker::onDeepElementAdded(GstBin*, GstBin*, GstElement* eleme
                             if (gst_tag_list_get_string(tags, GST_TAG_ARTIST, &artistTag)) {
                                 artist = QString::fromUtf8(artistTag);
                             }
-                            divideStrings(artist, text);
+                            readStreamTitles(artist, text);
                             worker->enqueue({Item::Kind::Title, {}, artist, text, {}});
                         }
                     } else if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
@@ -618,6 +618,7 @@ void GstRecorder::Worker::handle(Item& item) {
             onTitle(item.artist, item.title);
             break;
         case Item::Kind::Named:
+            readStreamTitles(item.artist, item.title);
             onNamed(item.artist, item.title);
             break;
         case Item::Kind::Connect:

@@ -2,6 +2,7 @@
 
 #include "common/TimeSource.h"
 #include "display/CSerial.h"
+#include "display/DisplayCharset.h"
 #include "playback/StatusOutput.h"
 #include "playback/TextRoutines.h"
 #include "playback/Tuner.h"
@@ -45,7 +46,7 @@ void StatusPoller::poll(int state) {
     if (state == wmppsPlaying && online && m_currentMedia) {
         artist = m_currentMedia->getItemInfo(QStringLiteral("Artist"));
         title = m_currentMedia->getItemInfo(QStringLiteral("Title"));
-        divideStrings(artist, title);
+        readStreamTitles(artist, title);
     }
 
     const TunerStatus status = m_tuning.status();
@@ -67,10 +68,13 @@ void StatusPoller::poll(int state) {
         showClock();
     }
     const QString& station = m_tuning.stationName();
+    // A stream without titles is announced by its station's name instead.
+    const bool stationShown = state == wmppsPlaying && artist.isEmpty() && title.isEmpty();
     const QString nowPlaying = nowPlayingTextFor(state == wmppsPlaying, station, artist, title);
-    // Until the first title the window keeps its "........".
-    if (m_lastNowPlaying.isNull() ? !artist.isEmpty() || !title.isEmpty()
-                                  : nowPlaying != m_lastNowPlaying) {
+    // Until there is something to show the window keeps its "........".
+    if (m_lastNowPlaying.isNull()
+            ? !artist.isEmpty() || !title.isEmpty() || (stationShown && !station.isEmpty())
+            : nowPlaying != m_lastNowPlaying) {
         m_lastNowPlaying = nowPlaying;
         m_output.setNowPlayingText(nowPlaying);
     }
@@ -79,10 +83,14 @@ void StatusPoller::poll(int state) {
         m_lastTooltip = tooltip;
         m_output.setTooltipText(tooltip);
     }
+    const QString& shownTitle = stationShown ? station : title;
+    if (artist != m_shownArtist || shownTitle != m_shownTitle) {
+        showOnDisplay(state, artist, shownTitle);
+    }
     if (artist != m_lastArtist || title != m_lastTitle) {
         publishNowPlaying(state, artist, title);
     }
-    if (state == wmppsPlaying && m_lastTitle.size() > CSerial::kMaxCharacters) {
+    if (state == wmppsPlaying && m_titleCells > CSerial::kMaxCharacters) {
         scrollTitle();
     }
 }
@@ -181,24 +189,33 @@ void StatusPoller::showClock() {
     }
 }
 
-void StatusPoller::publishNowPlaying(int state, const QString& artist, const QString& title) {
-    m_lastArtist = artist;
-    m_lastTitle = title;
-    m_scrollText = title + kSeparator + title;
+void StatusPoller::showOnDisplay(int state, const QString& artist, const QString& title) {
+    m_shownArtist = artist;
+    m_shownTitle = title;
+    // The scroller counts and moves by the display's cells, which may be
+    // more than the title's characters.
+    const QString cells = QString::fromLatin1(displayCells(title));
+    m_titleCells = cells.size();
+    m_scrollText = cells + kSeparator + cells;
     m_scrollShown = QString();
     if (state == wmppsPlaying) {
         m_serial.sendNewLine();
         m_serial.sendTextCentered(artist);
         m_serial.sendNewLine();
         m_serial.sendTextCentered(title);
-        if (!artist.isEmpty() || !title.isEmpty()) {
-            m_output.titleHeard(m_tuning.stationName(), artist, title);
-        }
     } else if (state == wmppsTransitioning) {
         m_serial.sendNewLine();
         m_serial.sendText(QStringLiteral("Buffering... "));
         m_serial.sendNewLine();
         m_serial.sendText(m_tuning.stationName());
+    }
+}
+
+void StatusPoller::publishNowPlaying(int state, const QString& artist, const QString& title) {
+    m_lastArtist = artist;
+    m_lastTitle = title;
+    if (state == wmppsPlaying && (!artist.isEmpty() || !title.isEmpty())) {
+        m_output.titleHeard(m_tuning.stationName(), artist, title);
     }
     if (!m_options.showBalloons) {
         return;
@@ -223,7 +240,7 @@ void StatusPoller::publishNowPlaying(int state, const QString& artist, const QSt
 // written only when it changes: rewritten every tick, the line alone would be
 // more than a 9600 baud link carries, and the display would fall behind.
 void StatusPoller::scrollTitle() {
-    const qsizetype length = m_lastTitle.size();
+    const qsizetype length = m_titleCells;
     const qsizetype pos = m_scrollTick / kTicksPerStep;
     if (pos > length + kSeparator.size() - 1) {
         m_scrollTick = 0;

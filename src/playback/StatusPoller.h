@@ -30,15 +30,17 @@ struct PollerOptions {
 // clock when its text changed, the scrolling line when it moved;
 // the clock's CR is written in every tick of its states. A buffering of the connection that plays
 // is shown only once it has lasted kBoundaryHoldTicks, so that a chained stream's song change or a
-// slow server keeps the title on screen and writes no stop block. The connection
+// slow server keeps the title on screen and writes no stop block. A stream that
+// plays without titles shows its station's name as the now-playing text and on
+// the display's title line, centred and scrolling like a title. The connection
 // text is published on entering a state, and when the station starts or stops
 // waiting for the network.
 //
-// Invariant: m_lastState, m_lastArtist, m_lastTitle and m_lastClock are what
-// was last published. A tick reads everything from the player before it
-// changes any of them, so a PlayerError out of poll() leaves them as they were
-// and the next tick publishes what that one would have. The tuned station and
-// the options are read at every tick. Lives on the user-interface thread.
+// Invariant: m_lastState, m_lastArtist, m_lastTitle, m_shownArtist,
+// m_shownTitle and m_lastClock are what was last published. A tick reads everything from the player
+// before it changes any of them, so a PlayerError out of poll() leaves them as they were and the
+// next tick publishes what that one would have. The tuned station and the options are read at every
+// tick. Lives on the user-interface thread.
 class StatusPoller {
 public:
     StatusPoller(MediaPlayer& player, const TuningState& tuning, const PollerOptions& options,
@@ -68,6 +70,7 @@ private:
     bool holdsBuffering(int state);
     void publishConnection(const TunerStatus& status);
     void showClock();
+    void showOnDisplay(int state, const QString& artist, const QString& title);
     void publishNowPlaying(int state, const QString& artist, const QString& title);
     void scrollTitle();
 
@@ -97,8 +100,13 @@ private:
     // The titles of the last "Now playing:" balloon.
     QString m_balloonArtist;
     QString m_balloonTitle;
+    // The two lines last shown on the display: the artist and title, or no
+    // artist and the station's name for a stream that plays without titles.
+    QString m_shownArtist;
+    QString m_shownTitle;
+    qsizetype m_titleCells = 0;  // m_shownTitle's display cells
     int m_scrollTick = 0;
-    // m_lastTitle, the separator and m_lastTitle again: every scroll position's line.
+    // m_shownTitle's cells, the separator and its cells again: every scroll position's line.
     QString m_scrollText;
     // The scrolling line on the display; null when it must be written again.
     QString m_scrollShown;

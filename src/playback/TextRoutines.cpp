@@ -1,22 +1,56 @@
 #include "playback/TextRoutines.h"
 
+#include "common/ControlText.h"
+
 #include <cstdio>
 #include <ctime>
+
+namespace {
+
+bool isSeparatorDash(QChar c) {
+    return c == u'-' || c == u'\u2013' || c == u'\u2014';
+}
+
+qsizetype separatorAt(const QString& title) {
+    for (qsizetype i = 1; i + 1 < title.size(); ++i) {
+        if (isSeparatorDash(title.at(i)) && title.at(i - 1) == u' ' && title.at(i + 1) == u' ') {
+            return i - 1;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
 
 void divideStrings(QString& _artist, QString& _title) {
     if (!_artist.isEmpty()) {
         return;
     }
-    const qsizetype dash = _title.indexOf(QLatin1Char('-'));
+    if (const qsizetype at = separatorAt(_title); at >= 0) {
+        _artist = _title.left(at);
+        _title.remove(0, at + 3);
+        return;
+    }
+    const qsizetype dash = _title.indexOf(u'-');
     if (dash < 0) {
         return;
     }
-    // The character before the dash is the separating space and is dropped.
-    _artist = _title.left(dash > 0 ? dash - 1 : 0);
-    _title.remove(0, dash + 1);
-    if (_title.startsWith(QLatin1Char(' '))) {
-        _title.remove(0, 1);
+    qsizetype artistEnd = dash;
+    while (artistEnd > 0 && _title.at(artistEnd - 1) == u' ') {
+        --artistEnd;
     }
+    qsizetype titleStart = dash + 1;
+    while (titleStart < _title.size() && _title.at(titleStart) == u' ') {
+        ++titleStart;
+    }
+    _artist = _title.left(artistEnd);
+    _title.remove(0, titleStart);
+}
+
+void readStreamTitles(QString& _artist, QString& _title) {
+    _artist = safeText(_artist);
+    _title = safeText(_title);
+    divideStrings(_artist, _title);
 }
 
 namespace {

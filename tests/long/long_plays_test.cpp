@@ -84,17 +84,9 @@ QSet<QString> segmentsServed(const QString& log) {
     return segments;
 }
 
-// Where the first stop block on the display ends, or -1.
-qsizetype endOfFirstStopBlock(const QByteArray& bytes) {
-    qsizetype end = -1;
-    for (const bool extended : {true, false}) {
-        const QByteArray block = dp::stopBlock(extended);
-        if (const qsizetype at = bytes.indexOf(block);
-            at >= 0 && (end < 0 || at + block.size() < end)) {
-            end = at + block.size();
-        }
-    }
-    return end;
+// The lines of a stream without titles: the station's name where the title goes.
+QByteArray stationLines(const QString& name) {
+    return "\r\n" + dp::centred(QString()) + "\r\n" + dp::centred(name);
 }
 
 }  // namespace
@@ -147,14 +139,11 @@ TEST(LongPlayTest, HlsPlaysTenMinutesWithoutAStall) {
     ASSERT_TRUE(E2eSandbox::waitFor([&] { return !segmentsServed(log).isEmpty(); }, kE2ePlayMs))
         << "no segment was fetched";
 
-    // Entering buffering at the start writes a stop block, which a station
-    // without titles keeps on the display while it plays. It comes around the
-    // first segment, within the start's allowance, or not at all; any other
-    // stop block is a stop.
-    const qsizetype firstSegment = sandbox.display().size();
+    // The stream sends no titles, so once it plays the display shows the
+    // station's name, after the stop block that entering buffering wrote at
+    // the start; a stop block after the name is a stop.
+    const QByteArray nameLines = stationLines(QStringLiteral("Station"));
     std::optional<qsizetype> mark;
-    QElapsedTimer sinceFirstSegment;
-    sinceFirstSegment.start();
     QElapsedTimer sinceNewSegment;
     sinceNewSegment.start();
     qint64 longestGapMs = 0;
@@ -170,19 +159,17 @@ TEST(LongPlayTest, HlsPlaysTenMinutesWithoutAStall) {
             sinceNewSegment.restart();
         }
         longestGapMs = std::max(longestGapMs, sinceNewSegment.elapsed());
-        if (!mark) {
-            if (const qsizetype end = endOfFirstStopBlock(sandbox.display().bytes()); end >= 0) {
-                mark = end;
-            } else if (sinceFirstSegment.elapsed() > kE2ePlayMs) {
-                mark = firstSegment;
-            }
+        if (const qsizetype at = sandbox.display().bytes().indexOf(nameLines); !mark && at >= 0) {
+            mark = at + nameLines.size();
         }
     }
     EXPECT_LE(longestGapMs, kSegmentGapMs) << "after " << served - first << " new segments";
     // Two-second segments over ten minutes, with room for a slow machine.
     EXPECT_GE(served - first, kHlsPlayMs / 2000 / 2);
     EXPECT_EQ(process.state(), QProcess::Running);
-    const QByteArray bytes = sandbox.display().bytes().mid(mark.value_or(firstSegment));
+    ASSERT_TRUE(mark) << "the station's name never showed: "
+                      << dp::readable(sandbox.display().bytes().right(400));
+    const QByteArray bytes = sandbox.display().bytes().mid(*mark);
     EXPECT_FALSE(bytes.contains(dp::stopBlock(true)) || bytes.contains(dp::stopBlock(false)))
         << dp::readable(bytes.right(400));
 }

@@ -1,5 +1,7 @@
 #include "support/DisplayBytes.h"
 
+#include "display/DisplayCharset.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -16,19 +18,16 @@ const QString kSeparator = QStringLiteral(" >>> ");
 namespace displayProtocol {
 
 QByteArray cells(const QString& text) {
-    QByteArray out;
-    for (const QChar c : text) {
-        out.append(static_cast<char>(c.unicode() & 0xFF));
-    }
-    return out;
+    return displayCells(text);
 }
 
 QByteArray centred(const QString& text) {
+    const QByteArray shown = cells(text);
     QByteArray line("\r");
-    if (text.size() < kMaxText) {
-        line.append(QByteArray((kColumns - text.size()) / 2, ' '));
+    if (shown.size() < kMaxText) {
+        line.append(QByteArray((kColumns - shown.size()) / 2, ' '));
     }
-    return line + cells(text.left(kMaxText));
+    return line + shown.left(kMaxText);
 }
 
 QString titleOf(const QString& track) {
@@ -46,7 +45,7 @@ QByteArray stopBlock(bool extended) {
 
 QByteArray scrollWindow(const QString& title, int pos) {
     const QString endless = title + kSeparator + title + kSeparator + title;
-    return cells(endless.mid(pos, kMaxText));
+    return cells(endless).mid(pos, kMaxText);
 }
 
 std::optional<QString> trackShown(const QByteArray& bytes, const QStringList& tracks) {
@@ -83,7 +82,7 @@ std::vector<int> scrollPositions(const QByteArray& bytes, const QString& title) 
     // lines begin with LF.
     const QByteArray rest = bytes.mid(start + lines.size());
     const qsizetype end = rest.indexOf('\n');
-    const int cycle = static_cast<int>(title.size() + kSeparator.size());
+    const int cycle = static_cast<int>(cells(title).size() + kSeparator.size());
     for (const QByteArray& shown : rest.left(end < 0 ? rest.size() : end).split('\r')) {
         if (shown.size() != kMaxText) {
             continue;

@@ -11,9 +11,9 @@
 // The bytes of the display line protocol, as the program must send them.
 namespace displayProtocol {
 
-// The text as the display receives it: the low byte of each character.
+// The text as the display receives it, one cell per byte.
 QByteArray cells(const QString& text);
-// CR, the centring spaces over 20 columns, at most 19 characters.
+// CR, the centring spaces over 20 columns, at most 19 cells.
 QByteArray centred(const QString& text);
 // The artist and the title lines of a track, "Artist - Title".
 QByteArray nowPlaying(const QString& track);

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                    station("", "D", "http://d")}},
         ParseCase{"ControlCharactersBecomeSpaces",
                   "[{\"name\":\"A\\r\\nB\\tC\\u001b[2J\",\"url\":\"http://x/\\u0007y\"}]",
-                  {station("", "A  B C [2J", "http://x/ y")}},
+                  {station("", "A B C [2J", "http://x/ y")}},
         ParseCase{"NonObjectsSkipped",
                   R"([1,"s",null,[],{"url":"http://o"}])",
                   {station("", "http://o", "http://o")}},

@@ -1,3 +1,4 @@
+#include "display/CSerial.h"
 #include "display/LcdprocDisplayDevice.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "support/FakeLcdServer.h"
@@ -74,6 +75,21 @@ TEST_F(LcdprocDevice, RegistersAForegroundScreenAndSendsThePicture) {
                    "widget_add orvanta l3 string", "widget_add orvanta l4 string",
                    "widget_set orvanta l1 1 1 " + kBlank, "widget_set orvanta l2 1 2 " + kBlank,
                    "widget_set orvanta l3 1 3 " + kBlank, "widget_set orvanta l4 1 4 " + kBlank}));
+}
+
+// The link maps text to the display's cells before the server sees it, as it
+// does for a serial port.
+TEST_F(LcdprocDevice, TextFromTheLinkArrivesAsTheDisplaysCells) {
+    CSerial link{device};
+    ASSERT_TRUE(link.Open(portName(), QStringLiteral("9600"), QStringLiteral("8"),
+                          QStringLiteral("1"), QStringLiteral("n")));
+    ASSERT_TRUE(
+        settle([&] { return device.isRegistered() && server.received("widget_set").size() == 4; }));
+    link.sendTextCentered(QStringLiteral("\u041A\u0438\u043D\u043E \u2013 \u010Cech"));
+    clock.advance(100ms);
+    ASSERT_TRUE(settle([&] { return server.received("widget_set").size() == 5; }));
+    EXPECT_EQ(server.received("widget_set").back(),
+              QByteArray("widget_set orvanta l1 1 1 \"    Kino - Cech     \""));
 }
 
 TEST_F(LcdprocDevice, SendsChangedLinesOnlyAndAtMostOncePerInterval) {

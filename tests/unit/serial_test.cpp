@@ -155,8 +155,15 @@ std::vector<TextCase> textCases() {
         {"twentyfive", k30.left(25), "\rABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQRS"},
         {"thirty", k30, "\rABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQRS"},
         {"eacute", QStringLiteral("caf\u00E9"), "\r" + spaces(8) + "caf\xE9", "caf\xE9"},
+        // Beyond Latin-1, letters are written in Latin ones; Latin-1's own stay.
         {"lstroke", QStringLiteral("\u0141\u00F3d\u017A \u0142"),
-         "\r" + spaces(7) + "\x41\xF3\x64\x7A\x20\x42", "\x41\xF3\x64\x7A\x20\x42"},
+         "\r" + spaces(7) +
+             "L\xF3"
+             "dz l",
+         "L\xF3"
+         "dz l"},
+        // Centred by its cells: the two characters take nine.
+        {"tokyo", QStringLiteral("\u6771\u4EAC"), "\r" + spaces(5) + "dong jing", "dong jing"},
     };
 }
 
@@ -179,11 +186,12 @@ TEST_F(PtyLink, CrAndLfReachTheWireUnchanged) {
     ASSERT_TRUE(open());
     link.WriteCommByte(0x0D);
     link.WriteCommByte(0x0A);
+    // Inside a text they are spaces: only the line protocol moves the cursor.
     link.sendText(QStringLiteral("x\ny\r"));
     for (int i = 0; i < 4; ++i) {
         link.WriteCommByte(0x0A);
     }
-    EXPECT_EQ(written(10), QByteArray("\r\nx\ny\r\n\n\n\n"));
+    EXPECT_EQ(written(10), QByteArray("\r\nx y \n\n\n\n"));
 }
 
 TEST_F(PtyLink, ClosedLinkWritesNothingAndSaysSo) {

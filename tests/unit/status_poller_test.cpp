@@ -30,6 +30,12 @@ QByteArray stopBlock(const QByteArray& text = "") {
     return "\r\n" + centred(text) + "\r\n";
 }
 
+// The two lines of a stream that plays without titles: the station's name
+// where the title goes.
+QByteArray stationLines(const QByteArray& name = "Radio One") {
+    return "\r\n" + centred("") + "\r\n" + centred(name);
+}
+
 QStringList events(std::initializer_list<const char*> list) {
     QStringList result;
     for (const char* event : list) {
@@ -116,11 +122,13 @@ TEST_P(StateEntryTest, EnteringAStatePublishesItsTextAndDisplay) {
     }
     expected.append(QStringLiteral("connection http://s.example/1"));
     if (c.state == wmppsPlaying) {
-        // Playing without titles: the tooltip names the station.
+        // Playing without titles: the window, the tooltip and the display name the station.
+        expected.append(QStringLiteral("nowPlaying Radio One"));
         expected.append(QStringLiteral("tooltip Radio One"));
     }
     EXPECT_EQ(output.events, expected);
-    EXPECT_EQ(bytes, (c.stopBlock ? stopBlock() : "") + (c.clock ? "\r" + centred(kClock) : ""));
+    EXPECT_EQ(bytes, (c.stopBlock ? stopBlock() : "") + (c.clock ? "\r" + centred(kClock) : "") +
+                         (c.state == wmppsPlaying ? stationLines() : ""));
     EXPECT_EQ(poller.lastState(), c.state);
 
     // Staying in the state publishes nothing; only the clock's CR goes on.
@@ -176,7 +184,7 @@ TEST_F(StatusPollerTest, DateOptionChangesTheClockAtTheNextTick) {
     EXPECT_EQ(tick(), "\r" + centred(kClock));
 }
 
-TEST_F(StatusPollerTest, StartingAStationKeepsTheTemplateTextUntilTheFirstTitle) {
+TEST_F(StatusPollerTest, StartingAStationShowsItsNameUntilTheFirstTitle) {
     options.showBalloons = true;
     player.state = wmppsTransitioning;
     EXPECT_EQ(tick(), QByteArray());
@@ -188,9 +196,9 @@ TEST_F(StatusPollerTest, StartingAStationKeepsTheTemplateTextUntilTheFirstTitle)
 
     player.state = wmppsPlaying;
     player.online = true;
-    EXPECT_EQ(tick(), QByteArray());
-    EXPECT_EQ(output.events,
-              events({"state Playing", "connection http://s.example/1", "tooltip Radio One"}));
+    EXPECT_EQ(tick(), stationLines());
+    EXPECT_EQ(output.events, events({"state Playing", "connection http://s.example/1",
+                                     "nowPlaying Radio One", "tooltip Radio One"}));
 
     playing(QStringLiteral("Artist"), QStringLiteral("Song"));
     EXPECT_EQ(tick(), "\r\n" + centred("Artist") + "\r\n" + centred("Song"));
@@ -222,9 +230,9 @@ TEST_F(StatusPollerTest, ReadsTheItemOnlyWhilePlayingOnline) {
 TEST_F(StatusPollerTest, NoMediaItemGivesEmptyTitles) {
     playing(QStringLiteral("Artist"), QStringLiteral("Song"));
     player.hasMedia = false;
-    EXPECT_EQ(tick(), QByteArray());
-    EXPECT_EQ(output.events,
-              events({"state Playing", "connection http://s.example/1", "tooltip Radio One"}));
+    EXPECT_EQ(tick(), stationLines());
+    EXPECT_EQ(output.events, events({"state Playing", "connection http://s.example/1",
+                                     "nowPlaying Radio One", "tooltip Radio One"}));
 }
 
 TEST_F(StatusPollerTest, SwitchingStreamsShowsBufferingAndTheStationName) {
@@ -262,7 +270,8 @@ TEST_F(StatusPollerTest, StoppingWithoutTitlesShowsNoBalloon) {
 
     player.state = wmppsStopped;
     tick();
-    EXPECT_EQ(output.events, events({"state Stopped", "connection http://s.example/1"}));
+    EXPECT_EQ(output.events,
+              events({"state Stopped", "connection http://s.example/1", "nowPlaying  - "}));
 }
 
 // A drop that is being retried: the texts and the display follow the states,
@@ -297,7 +306,7 @@ TEST_F(StatusPollerTest, GoingOfflineInPlayingEmptiesTheTitles) {
     tick();
 
     player.online = false;
-    EXPECT_EQ(tick(), "\r\n" + centred("") + "\r\n" + centred(""));
+    EXPECT_EQ(tick(), stationLines());
     EXPECT_EQ(output.events, events({"nowPlaying Radio One", "tooltip Radio One",
                                      "balloon \n|Now playing:|0|10"}));
 }
@@ -405,6 +414,52 @@ TEST_F(StatusPollerTest, ScrollCounterRunsOnAcrossTitlesAndStops) {
     playing(QStringLiteral("A"), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
     EXPECT_TRUE(tick().endsWith("\rABCDEFGHIJKLMNOPQRS"));
     EXPECT_EQ(poller.scrollTick(), 1);
+}
+
+// The scroller counts the display's cells: two Han characters of a title
+// take nine, so a title of nine characters scrolls.
+TEST_F(StatusPollerTest, ATitleScrollsByItsDisplayCells) {
+    playing(QStringLiteral("A"), QStringLiteral("\u6771\u4EAC\u4E8B\u5909 \u6771\u4EAC"));
+    EXPECT_EQ(tick(), "\r\n" + centred("A") + "\r\n" + centred("dong jing shi bian d") +
+                          "\rdong jing shi bian ");
+    for (int i = 0; i < 7; ++i) {
+        tick();
+    }
+    EXPECT_EQ(tick(), QByteArray());
+    EXPECT_EQ(tick(), QByteArray());
+    // Position 5 of "dong jing shi bian dong jing", at counter 35.
+    for (int i = 0; i < 4 * 7 - 3; ++i) {
+        tick();
+    }
+    EXPECT_EQ(tick(), "\rjing shi bian dong ");
+}
+
+// A stream without titles: the station's name takes the title's line, and a
+// long one scrolls like a title; the history hears nothing.
+TEST_F(StatusPollerTest, ALongStationNameScrollsWhileNoTitlesCome) {
+    tuning.name = QStringLiteral("A station with a long name");
+    playing(QString(), QString());
+    EXPECT_EQ(tick(), stationLines("A station with a long name") + "\rA station with a lo");
+    EXPECT_EQ(output.events.at(2), QStringLiteral("nowPlaying A station with a long name"));
+    for (int i = 0; i < 7; ++i) {
+        tick();
+    }
+    EXPECT_EQ(device.bytes, "\r station with a lon");
+    EXPECT_TRUE(output.heard.isEmpty());
+
+    // The first title replaces the name.
+    playing(QStringLiteral("Artist"), QStringLiteral("Song"));
+    EXPECT_EQ(tick(), "\r\n" + centred("Artist") + "\r\n" + centred("Song"));
+}
+
+// Controls from the stream are blanks before anything shows them.
+TEST_F(StatusPollerTest, ControlCharactersInTitlesArriveAsBlanks) {
+    playing(QString(), QStringLiteral("Art\x1b[2Jist -\r\nSo\u2028ng\a"));
+    EXPECT_EQ(tick(), "\r\n" + centred("Art [2Jist") + "\r\n" + centred("So ng "));
+    EXPECT_TRUE(output.events.contains(QStringLiteral("nowPlaying Art [2Jist - So ng ")))
+        << output.events.join(u'|').toStdString();
+    EXPECT_EQ(output.heard, QStringList{QStringLiteral("title Radio One|Art [2Jist|So ng ")});
+    EXPECT_EQ(poller.lastTitle(), QStringLiteral("So ng "));
 }
 
 // A pause of the connection that plays (a chained stream's song change, a

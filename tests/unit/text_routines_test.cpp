@@ -35,28 +35,62 @@ TEST_P(DivideStringsTest, SplitsOnlyWhenTheArtistIsEmpty) {
 
 const QString kNone;
 
+DivideCase titled(const char* name, const char16_t* title, const char16_t* wantArtist,
+                  const char16_t* wantTitle) {
+    return {name, kNone, QString::fromUtf16(title), QString::fromUtf16(wantArtist),
+            QString::fromUtf16(wantTitle)};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Titles, DivideStringsTest,
     ::testing::Values(
-        DivideCase{"ArtistSpaceDashSpaceTitle", kNone, QStringLiteral("Artist Name - Song Name"),
-                   QStringLiteral("Artist Name"), QStringLiteral("Song Name")},
-        DivideCase{"CharacterBeforeTheDashIsDropped", kNone, QStringLiteral("Alpha-Beta"),
-                   QStringLiteral("Alph"), QStringLiteral("Beta")},
-        DivideCase{"DashFirst", kNone, QStringLiteral("-Intro"), kNone, QStringLiteral("Intro")},
-        DivideCase{"DashLast", kNone, QStringLiteral("Name -"), QStringLiteral("Name"), kNone},
-        DivideCase{"OnlyTheFirstDashSplits", kNone, QStringLiteral("A - B - C"),
-                   QStringLiteral("A"), QStringLiteral("B - C")},
-        DivideCase{"OnlyOneSpaceAfterTheDashGoes", kNone, QStringLiteral("A -  B"),
-                   QStringLiteral("A"), QStringLiteral(" B")},
-        DivideCase{"NoDash", kNone, QStringLiteral("Just a title"), kNone,
-                   QStringLiteral("Just a title")},
-        DivideCase{"OtherDashesAreNotHyphenMinus", kNone, QStringLiteral("A \u2013 B"), kNone,
-                   QStringLiteral("A \u2013 B")},
+        titled("ArtistSpaceDashSpaceTitle", u"Artist Name - Song Name", u"Artist Name",
+               u"Song Name"),
+        titled("Latin1Letters", u"Bj\u00F6rk - J\u00F3ga", u"Bj\u00F6rk", u"J\u00F3ga"),
+        // A hyphen inside the artist's name is no separator while a spaced one follows.
+        titled("HyphenatedArtist", u"Jay-Z - Empire State of Mind", u"Jay-Z",
+               u"Empire State of Mind"),
+        titled("HyphenatedLowerCaseArtist", u"a-ha - Take On Me", u"a-ha", u"Take On Me"),
+        titled("HyphenatedArtistWithDigits", u"Blink-182 - All the Small Things", u"Blink-182",
+               u"All the Small Things"),
+        titled("HyphenatedTitle", u"Artist - Semi-Final", u"Artist", u"Semi-Final"),
+        titled("OnlyTheFirstSeparatorSplits", u"A - B - C", u"A", u"B - C"),
+        titled("OnlyTheSeparatorsBlanksGo", u"A -  B", u"A", u" B"),
+        // Without a spaced separator the first hyphen splits, and no letter goes.
+        titled("BareHyphen", u"Artist-Title", u"Artist", u"Title"),
+        titled("BareHyphenFirst", u"-Intro", u"", u"Intro"),
+        titled("DashFirst", u"- Title", u"", u"Title"),
+        titled("DashLast", u"Artist -", u"Artist", u""), titled("DashAlone", u"-", u"", u""),
+        // En and em dashes between blanks separate as the hyphen does.
+        titled("EnDash", u"\u041A\u0438\u043D\u043E \u2013 \u0413\u0440\u0443\u043F\u043F\u0430",
+               u"\u041A\u0438\u043D\u043E", u"\u0413\u0440\u0443\u043F\u043F\u0430"),
+        titled("EmDash", u"Artist \u2014 Title", u"Artist", u"Title"),
+        titled("EnDashAfterHyphenatedArtist", u"Jay-Z \u2013 Song", u"Jay-Z", u"Song"),
+        titled("FirstSeparatorOfAnyDash", u"A \u2013 B - C", u"A", u"B - C"),
+        // Unspaced, they are part of a word or a range.
+        titled("UnspacedEnDash", u"Live 1999\u20132000", u"", u"Live 1999\u20132000"),
+        titled("NoDash", u"Just a title", u"", u"Just a title"),
         DivideCase{"ArtistGivenLeavesTheTitle", QStringLiteral("Band"),
                    QStringLiteral("Artist - Song"), QStringLiteral("Band"),
                    QStringLiteral("Artist - Song")},
         DivideCase{"BothEmpty", kNone, kNone, kNone, kNone}),
     CaseName());
+
+// What a stream sends is made safe before it is divided, so a control
+// character around the dash separates like a blank.
+TEST(ReadStreamTitles, CleansThenDivides) {
+    QString artist;
+    QString title = QStringLiteral("Jay-Z\t-\r\nEmpire\x1b  State");
+    readStreamTitles(artist, title);
+    EXPECT_EQ(artist, QStringLiteral("Jay-Z"));
+    EXPECT_EQ(title, QStringLiteral("Empire State"));
+
+    artist = QStringLiteral("Band\u2028Name");
+    title = QStringLiteral("Song\x7f");
+    readStreamTitles(artist, title);
+    EXPECT_EQ(artist, QStringLiteral("Band Name"));
+    EXPECT_EQ(title, QStringLiteral("Song "));
+}
 
 // Local times are built through mktime under a fixed zone, so the cases hold
 // whatever zone the machine is in.
