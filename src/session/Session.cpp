@@ -98,13 +98,27 @@ bool Session::loadStations() {
     if (!bytes) {
         return false;
     }
-    m_stations.append(decodeStations(*bytes));
+    StationsFileContent content = readStationsFile(*bytes);
+    m_stations.append(content.stations);
+    m_stationsEncoding = content.encoding;
+    if (!content.faithful) {
+        m_stationsToBackUp = *bytes;
+    }
     return true;
 }
 
-SaveResult Session::saveStations() const {
+SaveResult Session::saveStations() {
+    if (m_stationsToBackUp) {
+        const SaveResult copied =
+            saveFileAtomically(m_files.path(kStationsBackupName), *m_stationsToBackUp);
+        if (!copied) {
+            return copied;
+        }
+        m_stationsToBackUp.reset();
+        m_stationsView.stationsBackedUp(kStationsBackupName);
+    }
     return saveFileAtomically(m_files.path(kStationsFileName),
-                              encodeStations(m_stations.stations()));
+                              encodeStations(m_stations.stations(), m_stationsEncoding));
 }
 
 std::optional<SavedSettings> Session::readSettings() const {

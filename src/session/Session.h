@@ -11,6 +11,7 @@
 #include "stations/SettingsFile.h"
 #include "stations/SongHistory.h"
 #include "stations/StationList.h"
+#include "stations/TextFile.h"
 
 #include <QObject>
 #include <QString>
@@ -70,6 +71,9 @@ public:
     virtual void showStations(const StationChange& change) = 0;
     // The stations file could not be saved after a change.
     virtual void stationsNotSaved(const SaveResult& saved) = 0;
+    // The stations file held bytes its encoding cannot write back; before the
+    // first save it was copied, as it was, to backupName. Told once.
+    virtual void stationsBackedUp(const QString& backupName) = 0;
 };
 
 // What a way in asks the session for: one of the named operations, or other
@@ -176,7 +180,8 @@ public:
     // The stations and settings files of the data directory. A load finds
     // nothing when its file is not there; a save that failed says why.
     bool loadStations();
-    SaveResult saveStations() const;
+    // The file is written back in the encoding it was read in.
+    SaveResult saveStations();
     std::optional<SavedSettings> readSettings() const;
     // A drop that is being retried counts as playing, so the next start
     // resumes the station.
@@ -259,6 +264,9 @@ private:
     ConfigurationManager m_config;
     CSerial m_serial;
     StationList m_stations;
+    TextEncoding m_stationsEncoding = TextEncoding::Latin1;
+    // The file as read, while it still has to be copied aside before a save.
+    std::optional<QByteArray> m_stationsToBackUp;
     Tuner m_tuner;
     PollerOptions m_options;
     StatusPoller m_poller;

@@ -202,6 +202,7 @@ private:
     int chosenStation() const override;
     void showStations(const StationChange& change) override;
     void stationsNotSaved(const SaveResult& saved) override;
+    void stationsBackedUp(const QString& backupName) override;
 
     void DoDataExchange();
     void offerDirectoryOnFirstStart(bool stationsFileExisted);

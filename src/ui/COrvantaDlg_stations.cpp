@@ -95,6 +95,15 @@ void COrvantaDlg::stationsNotSaved(const SaveResult& saved) {
     reportFailedSave(m_platform.modal, this, kStationsFileName, saved);
 }
 
+void COrvantaDlg::stationsBackedUp(const QString& backupName) {
+    m_platform.modal.messageBox(
+        this,
+        QStringLiteral("%1 held bytes that are not valid in its encoding and would have been "
+                       "changed by saving.\nThe file as it was is kept in %2.")
+            .arg(kStationsFileName, backupName),
+        QStringLiteral("Warning"), MB_OK | MB_ICONEXCLAMATION);
+}
+
 void COrvantaDlg::OnBnClickedNewstationbtn() {
     CEditStationDlg dlg(this);
     if (m_platform.modal.runModal(dlg) != IDOK) {

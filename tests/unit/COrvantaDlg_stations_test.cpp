@@ -363,6 +363,51 @@ TEST_F(StationListTest, RemovingTheLastStationLeavesAnEmptyFile) {
     EXPECT_EQ(fileBytes(kStationsFileName), QByteArray());
 }
 
+// The file is written back in its own encoding; one it cannot write back
+// unchanged is first kept aside, and the user is told once.
+TEST_F(StationListTest, SavesInTheFilesEncodingAndKeepsAnUnfaithfulFileAside) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QByteArray afterMove;
+        bool backedUp;
+    };
+    const Case cases[] = {
+        {"Utf16", QByteArray::fromHex("fffe 4100 0d00 6100 0d00 4200 0d00 6200 0d00"),
+         QByteArray::fromHex("fffe 4200 0d00 0a00 6200 0d00 0a00 4100 0d00 0a00 6100 0d00 0a00"),
+         false},
+        {"Utf8", QByteArray::fromHex("c3 89 0a 61 0a 42 0a 62 0a"),
+         QByteArray::fromHex("42 0d 0a 62 0d 0a c3 89 0d 0a 61 0d 0a"), false},
+        {"Utf8MarkWithABadByte",
+         QByteArray::fromHex("ef bb bf e9 0d 0a 61 0d 0a 42 0d 0a 62 0d 0a"),
+         QByteArray::fromHex("ef bb bf 42 0d 0a 62 0d 0a ef bf bd 0d 0a 61 0d 0a"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(kStationsBackupName);
+        WindowFixture fixture;
+        saveFileAtomically(kStationsFileName, c.file);
+        saveFileAtomically(kSettingsFileName, encodeSettings({}));
+        COrvantaDlg& window = fixture.init();
+        fixture.modal.boxes.clear();
+
+        stationsList(window).SetCurSel(0);
+        window.OnBnClickedMovedown();
+        window.OnBnClickedMoveup();
+        window.OnBnClickedMovedown();
+
+        EXPECT_EQ(fileBytes(kStationsFileName).toHex(' '), c.afterMove.toHex(' '));
+        EXPECT_EQ(QFile::exists(kStationsBackupName), c.backedUp);
+        if (c.backedUp) {
+            EXPECT_EQ(fileBytes(kStationsBackupName), c.file);
+            ASSERT_EQ(fixture.modal.boxes.size(), 1u);
+            EXPECT_TRUE(fixture.modal.boxes[0].text.contains(kStationsBackupName));
+        } else {
+            EXPECT_TRUE(fixture.modal.boxes.empty());
+        }
+    }
+}
+
 TEST_F(StationListTest, ButtonsReachTheirHandlers) {
     COrvantaDlg& window = start(kThree);
     stationsList(window).SetCurSel(1);
