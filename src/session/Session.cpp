@@ -180,6 +180,7 @@ void Session::stopByClock() {
 
 void Session::playForAlarm(const QString& address) {
     m_requestedAddress = address;
+    m_requestedRow = -1;
     m_tuner.startPlayingPlaylist(address, m_stations.nameForAddress(address));
     Q_EMIT stateChanged();
 }
@@ -192,16 +193,21 @@ void Session::applyStationChange(const StationChange& change) {
         }
     }
     if (change.play) {
-        startPlaying(*change.play, QString());
+        startPlaying(*change.play, QString(), change.playRow);
     }
 }
 
-void Session::startPlaying(const QString& address, const QString& name) {
+void Session::startPlaying(const QString& address, const QString& name, int row) {
     m_clockRadio.userActed();
     endRecording();
     m_requestedAddress = address;
-    m_tuner.startPlayingPlaylist(address,
-                                 name.isEmpty() ? m_stations.nameForAddress(address) : name);
+    m_requestedRow = m_stations.contains(row) ? row : -1;
+    m_requestedStation = m_requestedRow >= 0 ? m_stations.at(row) : Station{};
+    QString shownAs = name.isEmpty() ? m_stations.nameForAddress(address) : name;
+    if (m_requestedRow >= 0) {
+        shownAs = m_requestedStation.name;
+    }
+    m_tuner.startPlayingPlaylist(address, shownAs);
     Q_EMIT stateChanged();
 }
 

@@ -176,6 +176,10 @@ public:
     void applyStationChange(const StationChange& change);
     // The address of the latest request to play, whose download may still run.
     const QString& requestedAddress() const { return m_requestedAddress; }
+    // The row of the station list that request was made from, and that
+    // station as it was then; -1 when it named an address.
+    int requestedRow() const { return m_requestedRow; }
+    const Station& requestedStation() const { return m_requestedStation; }
 
     // The stations and settings files of the data directory. A load finds
     // nothing when its file is not there; a save that failed says why.
@@ -244,7 +248,9 @@ private:
     void requestPlay(std::function<void()> play);
     void requestAddress(QString address, QString name);
     void dropWaitingRequests();
-    void startPlaying(const QString& address, const QString& name);
+    // A row of the list names the request; otherwise name does, or the
+    // station list by the address when name is empty.
+    void startPlaying(const QString& address, const QString& name, int row = -1);
     void endRecording();
     void timerTick();
     void queueTick();
@@ -277,6 +283,8 @@ private:
     unsigned m_stopCount = 0;
     std::optional<std::pair<QString, QString>> m_waitingAddress;  // address, name
     QString m_requestedAddress;
+    int m_requestedRow = -1;
+    Station m_requestedStation;
     QTimer m_timer;
     // Queues ticks while a command is carried out, so that boxes it opens see them.
     QTimer m_standInTimer;

@@ -47,11 +47,19 @@ int COrvantaDlg::playingStationIndex() const {
         m_session.tuner().status().kind == TunerStatus::Kind::GaveUp) {
         return -1;
     }
+    if (m_playingRow >= 0) {
+        return m_session.stations().rowOf(m_playingStation, m_playingRow);
+    }
     return m_session.stations().indexForAddress(m_playingAddress);
 }
 
 void COrvantaDlg::markPlayingStation() {
     const int playing = playingStationIndex();
+    if (m_playingRow >= 0 && playing >= 0) {
+        // Followed from where it is now, so the next move starts from there.
+        m_playingRow = playing;
+        m_playingStation = m_session.stations().at(playing);
+    }
     if (playing != m_markedStation) {
         for (int row : {m_markedStation, playing}) {
             if (QListWidgetItem* item = m_listStations.widget()->item(row)) {

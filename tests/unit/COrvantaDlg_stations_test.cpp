@@ -408,6 +408,50 @@ TEST_F(StationListTest, SavesInTheFilesEncodingAndKeepsAnUnfaithfulFileAside) {
     }
 }
 
+// Two rows share an address: the row played names the request, and the bold
+// mark stays on that row's station as it moves.
+TEST_F(StationListTest, TheRowPlayedNamesTheStationWhenAnotherHasItsAddress) {
+    const QString shared = QStringLiteral("http://127.0.0.1:9/shared.pls");
+    const Stations stations = {
+        {"First", shared}, {"Second", shared}, {"Other", "http://127.0.0.1:9/o.pls"}};
+    COrvantaDlg& window = start(stations);
+    QListWidget* list = stationsList(window).widget();
+    const auto boldRows = [list] {
+        QList<int> rows;
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->font().bold()) {
+                rows << i;
+            }
+        }
+        return rows;
+    };
+    for (const int row : {0, 1, 0}) {
+        SCOPED_TRACE(row);
+        f.player.url.clear();
+        stationsList(window).SetCurSel(row);
+        window.OnLbnDblClkStationslist();
+        ASSERT_TRUE(WindowFixture::spinUntil([this] { return !f.player.url.isEmpty(); }));
+        EXPECT_EQ(window.session().tuner().stationName(),
+                  stations[static_cast<std::size_t>(row)].name);
+        EXPECT_EQ(boldRows(), QList<int>{row});
+    }
+    // First, playing, moves below Second and then to the end.
+    stationsList(window).SetCurSel(0);
+    window.OnBnClickedMovedown();
+    EXPECT_EQ(boldRows(), QList<int>{1});
+    window.OnBnClickedMovedown();
+    EXPECT_EQ(boldRows(), QList<int>{2});
+    // Renamed, it keeps the mark and the name it was started under.
+    f.modal.answerNext(editorAnswer([](CEditStationDlg& d) {
+        d.m_editName->setText(QStringLiteral("First renamed"));
+        dialogControlAs<QPushButton>(d, res::IDOK)->click();
+    }));
+    stationsList(window).SetCurSel(2);
+    window.OnBnClickedEditstationbtn();
+    EXPECT_EQ(boldRows(), QList<int>{2});
+    EXPECT_EQ(window.session().tuner().stationName(), QStringLiteral("First"));
+}
+
 TEST_F(StationListTest, ButtonsReachTheirHandlers) {
     COrvantaDlg& window = start(kThree);
     stationsList(window).SetCurSel(1);
