@@ -86,11 +86,17 @@ Session::Session(const SessionServices& services, const SessionViews& views, QOb
       m_poller(services.player, m_tuner, m_options, m_serial, services.clock, views.status),
       m_clockRadio(services.player, services.tone, services.preferences, services.steadyClock,
                    services.clock, views.clockRadio),
-      m_history(services.files.path(kHistoryFileName)) {
+      m_history(services.files.path(kHistoryFileName)),
+      m_titles(services.preferences) {
+    m_player.setTitleDecoder(&m_titles);
     m_timer.setInterval(kTimerPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, &Session::timerTick);
     m_standInTimer.setInterval(kTimerPeriodMs);
     connect(&m_standInTimer, &QTimer::timeout, this, &Session::queueTick);
+}
+
+Session::~Session() {
+    m_player.setTitleDecoder(nullptr);
 }
 
 bool Session::loadStations() {
@@ -181,6 +187,7 @@ void Session::stopByClock() {
 void Session::playForAlarm(const QString& address) {
     m_requestedAddress = address;
     m_requestedRow = -1;
+    m_titles.setStation(address);
     m_tuner.startPlayingPlaylist(address, m_stations.nameForAddress(address));
     Q_EMIT stateChanged();
 }
@@ -201,6 +208,7 @@ void Session::startPlaying(const QString& address, const QString& name, int row)
     m_clockRadio.userActed();
     endRecording();
     m_requestedAddress = address;
+    m_titles.setStation(address);
     m_requestedRow = m_stations.contains(row) ? row : -1;
     m_requestedStation = m_requestedRow >= 0 ? m_stations.at(row) : Station{};
     QString shownAs = name.isEmpty() ? m_stations.nameForAddress(address) : name;

@@ -8,6 +8,7 @@
 #include "session/ClockRadio.h"
 #include "session/CommandInbox.h"
 #include "session/RemoteCommand.h"
+#include "session/StationTitles.h"
 #include "stations/SettingsFile.h"
 #include "stations/SongHistory.h"
 #include "stations/StationList.h"
@@ -153,6 +154,7 @@ class Session : public QObject {
     Q_OBJECT
 public:
     Session(const SessionServices& services, const SessionViews& views, QObject* parent = nullptr);
+    ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -278,6 +280,7 @@ private:
     StatusPoller m_poller;
     ClockRadio m_clockRadio;
     SongHistory m_history;
+    StationTitles m_titles;
     bool m_running = true;
     // Counts STOPs: a play request made before the latest one has lapsed.
     unsigned m_stopCount = 0;
