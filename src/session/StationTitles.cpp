@@ -10,6 +10,17 @@ constexpr qsizetype kMostTitlesKept = 64;
 
 }  // namespace
 
+void chooseTitleEncoding(Preferences& preferences, const QString& oldAddress,
+                         const QString& address, const QByteArray& chosen) {
+    const auto old = preferences.titleEncoding(oldAddress);
+    if (old && (oldAddress != address || !old->guessed)) {
+        preferences.setTitleEncoding(oldAddress, QByteArray(), false);
+    }
+    if (!chosen.isEmpty()) {
+        preferences.setTitleEncoding(address, chosen, false);
+    }
+}
+
 QString StationTitles::decodeTitle(const QByteArray& raw) {
     if (isValidUtf8(raw)) {
         return QString::fromUtf8(raw);

@@ -27,3 +27,10 @@ private:
     QString m_address;
     QHash<QString, QList<QByteArray>> m_heard;
 };
+
+// The station editor's choice for a station that had oldAddress and now has
+// address: an encoding chosen is kept for it; "Automatic" (empty) drops a
+// choice of the user's but keeps a guess. A station that moved to another
+// address is guessed anew.
+void chooseTitleEncoding(Preferences& preferences, const QString& oldAddress,
+                         const QString& address, const QByteArray& chosen);

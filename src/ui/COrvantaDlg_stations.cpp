@@ -3,6 +3,8 @@
 #include "common/AtomicFile.h"
 #include "ui/COrvantaDlg.h"
 
+#include "config/Preferences.h"
+#include "session/StationTitles.h"
 #include "stations/SettingsFile.h"
 #include "stations/StationsFile.h"
 #include "ui/CEditStationDlg.h"
@@ -117,6 +119,7 @@ void COrvantaDlg::OnBnClickedNewstationbtn() {
     if (m_platform.modal.runModal(dlg) != IDOK) {
         return;
     }
+    chooseTitleEncoding(m_platform.preferences, dlg.getAddress(), dlg.getAddress(), dlg.m_encoding);
     m_session.applyStationChange(
         m_session.stations().add({dlg.getStationName(), dlg.getAddress()}));
 }
@@ -131,9 +134,14 @@ void COrvantaDlg::OnBnClickedEditstationbtn() {
     CEditStationDlg dlg(this);
     dlg.m_name = m_session.stations().at(index).name;
     dlg.m_address = m_session.stations().at(index).address;
+    const QString oldAddress = dlg.m_address;
+    if (const auto setting = m_platform.preferences.titleEncoding(oldAddress)) {
+        (setting->guessed ? dlg.m_guessedEncoding : dlg.m_encoding) = setting->encoding;
+    }
     if (m_platform.modal.runModal(dlg) == 0) {
         return;
     }
+    chooseTitleEncoding(m_platform.preferences, oldAddress, dlg.getAddress(), dlg.m_encoding);
     m_session.applyStationChange(m_session.stations().replace(
         index, {dlg.getStationName(), dlg.getAddress()}, m_listStations.GetCurSel()));
 }

@@ -4,6 +4,7 @@
 #include "ui/Resources.h"
 
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -450,6 +451,23 @@ TEST_F(StationListTest, TheRowPlayedNamesTheStationWhenAnotherHasItsAddress) {
     window.OnBnClickedEditstationbtn();
     EXPECT_EQ(boldRows(), QList<int>{2});
     EXPECT_EQ(window.session().tuner().stationName(), QStringLiteral("First"));
+}
+
+// The editor shows the station's guessed title encoding and keeps the one chosen.
+TEST_F(StationListTest, EditShowsTheGuessAndStoresTheChoice) {
+    COrvantaDlg& window = start(kThree);
+    f.preferences.setTitleEncoding(kThree[1].address, "windows-1251", true);
+    stationsList(window).SetCurSel(1);
+    QString shown;
+    f.modal.answerNext(editorAnswer([&shown](CEditStationDlg& d) {
+        shown = d.m_comboEncoding->currentText();
+        d.m_comboEncoding->setCurrentIndex(d.m_comboEncoding->findData(QByteArray("KOI8-R")));
+        dialogControlAs<QPushButton>(d, res::IDOK)->click();
+    }));
+    window.OnBnClickedEditstationbtn();
+    EXPECT_EQ(shown, QStringLiteral("Automatic: Cyrillic (Windows-1251)"));
+    EXPECT_EQ(f.preferences.values().titleEncodings,
+              (QList<TitleEncodingSetting>{{kThree[1].address, "KOI8-R", false}}));
 }
 
 TEST_F(StationListTest, ButtonsReachTheirHandlers) {

@@ -180,3 +180,31 @@ TEST(IcyMetadata, TagTextIsWhatTheDemuxerMakesOfTheBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the station editor's choice leaves in the preferences.
+TEST(ChooseTitleEncoding, AChoiceIsKeptAndAutomaticKeepsOnlyAGuess) {
+    QTemporaryDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("orvanta.conf")), QString());
+    const QString a = QStringLiteral("http://127.0.0.1:9/a.pls");
+    const QString b = QStringLiteral("http://127.0.0.1:9/b.pls");
+    const auto entries = [&preferences] { return preferences.values().titleEncodings; };
+
+    preferences.setTitleEncoding(a, "windows-1251", true);
+    chooseTitleEncoding(preferences, a, a, QByteArray());
+    EXPECT_EQ(entries(), (QList<TitleEncodingSetting>{{a, "windows-1251", true}}));
+    chooseTitleEncoding(preferences, a, a, "KOI8-R");
+    EXPECT_EQ(entries(), (QList<TitleEncodingSetting>{{a, "KOI8-R", false}}));
+    chooseTitleEncoding(preferences, a, a, QByteArray());
+    EXPECT_TRUE(entries().isEmpty());
+
+    chooseTitleEncoding(preferences, a, a, "Big5");
+    chooseTitleEncoding(preferences, a, b, "Big5");
+    EXPECT_EQ(entries(), (QList<TitleEncodingSetting>{{b, "Big5", false}}));
+    preferences.setTitleEncoding(a, "GBK", true);
+    chooseTitleEncoding(preferences, a, QStringLiteral("http://127.0.0.1:9/c.pls"), QByteArray());
+    EXPECT_EQ(entries(), (QList<TitleEncodingSetting>{{b, "Big5", false}}));
+}
+
+}  // namespace
