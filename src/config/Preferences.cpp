@@ -21,6 +21,10 @@ const QString kAlarmStation = QStringLiteral("Alarm/Station");
 const QString kAlarmVolume = QStringLiteral("Alarm/Volume");
 const QString kRecordingFolder = QStringLiteral("Recording/Folder");
 const QString kRecordingMinimum = QStringLiteral("Recording/MinimumSeconds");
+const QString kTitleEncodings = QStringLiteral("TitleEncodings");
+const QString kAddress = QStringLiteral("address");
+const QString kEncoding = QStringLiteral("encoding");
+const QString kGuessed = QStringLiteral("guessed");
 
 bool readBool(const QSettings& s, const QString& key, bool fallback) {
     const QVariant v = s.value(key);
@@ -66,8 +70,28 @@ QList<int> readDays(const QSettings& s) {
     return days;
 }
 
+QList<TitleEncodingSetting> readTitleEncodings(QSettings& s) {
+    QList<TitleEncodingSetting> entries;
+    const int size = s.beginReadArray(kTitleEncodings);
+    for (int i = 0; i < size; ++i) {
+        s.setArrayIndex(i);
+        TitleEncodingSetting entry;
+        entry.address = s.value(kAddress).toString();
+        entry.encoding = s.value(kEncoding).toString().trimmed().toLatin1();
+        entry.guessed = readBool(s, kGuessed, false);
+        const bool known = std::any_of(entries.cbegin(), entries.cend(), [&entry](const auto& e) {
+            return e.address == entry.address;
+        });
+        if (!entry.encoding.isEmpty() && !known) {
+            entries.append(entry);
+        }
+    }
+    s.endArray();
+    return entries;
+}
+
 Preferences::Values readValues(const QString& path) {
-    const QSettings s(path, QSettings::IniFormat);
+    QSettings s(path, QSettings::IniFormat);
     Preferences::Values v;
     v.countClicks = readBool(s, kCountClicks, v.countClicks);
     v.directoryOffered = readBool(s, kOffered, v.directoryOffered);
@@ -84,6 +108,7 @@ Preferences::Values readValues(const QString& path) {
     v.recordingFolder = s.value(kRecordingFolder).toString();
     v.recordingMinimumSeconds =
         readInt(s, kRecordingMinimum, 0, 24 * 3600, v.recordingMinimumSeconds);
+    v.titleEncodings = readTitleEncodings(s);
     return v;
 }
 
@@ -182,6 +207,38 @@ void Preferences::setAlarm(const AlarmSettings& alarm) {
 
 void Preferences::setRecordingFolder(const QString& folder) {
     write([&](QSettings& s) { s.setValue(kRecordingFolder, folder); });
+}
+
+std::optional<TitleEncodingSetting> Preferences::titleEncoding(const QString& address) const {
+    for (const TitleEncodingSetting& entry : m_values.titleEncodings) {
+        if (entry.address == address) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+void Preferences::setTitleEncoding(const QString& address, const QByteArray& encoding,
+                                   bool guessed) {
+    QList<TitleEncodingSetting> entries = m_values.titleEncodings;
+    entries.removeIf([&address](const TitleEncodingSetting& e) { return e.address == address; });
+    if (!encoding.isEmpty()) {
+        entries.append({address, encoding, guessed});
+    }
+    if (entries == m_values.titleEncodings) {
+        return;
+    }
+    write([&](QSettings& s) {
+        s.remove(kTitleEncodings);
+        s.beginWriteArray(kTitleEncodings, static_cast<int>(entries.size()));
+        for (int i = 0; i < entries.size(); ++i) {
+            s.setArrayIndex(i);
+            s.setValue(kAddress, entries.at(i).address);
+            s.setValue(kEncoding, QString::fromLatin1(entries.at(i).encoding));
+            s.setValue(kGuessed, entries.at(i).guessed);
+        }
+        s.endArray();
+    });
 }
 
 void Preferences::setRecordingMinimumSeconds(int seconds) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTime>
 
 #include <memory>
+#include <optional>
 
 class QFileSystemWatcher;
 class QSettings;
@@ -18,6 +20,15 @@ struct AlarmSettings {
     QString station;  // the station's address
     int volume = 50;  // 0 to 100
     bool operator==(const AlarmSettings&) const = default;
+};
+
+// How a station's titles are read when they are not UTF-8: the encoding's
+// IANA name, chosen by the user or, when guessed, found by the program.
+struct TitleEncodingSetting {
+    QString address;  // the station's playlist address
+    QByteArray encoding;
+    bool guessed = false;
+    bool operator==(const TitleEncodingSetting&) const = default;
 };
 
 // Every preference the stations and settings files do not hold, in one INI
@@ -36,6 +47,7 @@ public:
         AlarmSettings alarm;
         QString recordingFolder;  // empty: the default folder
         int recordingMinimumSeconds = 30;
+        QList<TitleEncodingSetting> titleEncodings;
         bool operator==(const Values&) const = default;
     };
 
@@ -57,6 +69,9 @@ public:
     const AlarmSettings& alarm() const { return m_values.alarm; }
     QString recordingFolder() const;
     int recordingMinimumSeconds() const { return m_values.recordingMinimumSeconds; }
+    // The station's entry; none while it is read automatically and nothing
+    // was guessed for it yet.
+    std::optional<TitleEncodingSetting> titleEncoding(const QString& address) const;
 
     void setCountClicks(bool on);
     void setDirectoryOffered(bool offered);
@@ -65,6 +80,8 @@ public:
     void setAlarm(const AlarmSettings& alarm);
     void setRecordingFolder(const QString& folder);
     void setRecordingMinimumSeconds(int seconds);
+    // Sets the station's entry; an empty encoding removes it.
+    void setTitleEncoding(const QString& address, const QByteArray& encoding, bool guessed);
 
     // Reads the file again; emits changed() when a value differs.
     void reload();

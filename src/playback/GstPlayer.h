@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 // The media player on a GStreamer playbin. Audio goes to autoaudiosink, or to
 // the element description in ORVANTA_AUDIO_SINK when that is set.
@@ -37,6 +39,7 @@
 // at the first setUrl(), so that a program that never plays pays nothing for
 // it. Lives on the user-interface thread.
 class GstRecorder;
+typedef struct _GstPad GstPad;
 
 class GstPlayer final : public MediaPlayer {
 public:
@@ -58,6 +61,11 @@ public:
     void refresh() override;
     bool dataFlowed() const override { return m_dataFlowed; }
     QString lastError() const override { return m_lastError; }
+    // An ICY title's own bytes are read off the source, before the demuxer
+    // guesses their encoding, and handed to decoder when the demuxer's tag
+    // for them arrives; a tag that matches none (an Ogg comment, an ID3
+    // frame, a title the demuxer was told to read otherwise) stays as it is.
+    void setTitleDecoder(TitleDecoder* decoder) override { m_titleDecoder = decoder; }
 
     // The playbin's linear volume, 1.0 being full scale: the cube of setVolume()'s fraction.
     double outputVolume() const;
@@ -105,6 +113,16 @@ private:
     static void onSourceSetup(GstElement* playbin, GstElement* source, void* player);
 
     Flow m_flow;
+    // The latest ICY titles' bytes, from the streaming thread.
+    struct RawTitles {
+        std::mutex mutex;
+        std::deque<QByteArray> recent;
+    };
+    RawTitles m_rawTitles;
+    TitleDecoder* m_titleDecoder = nullptr;
+    // The title for a tag's text: decoded from its bytes when they are known.
+    QString titleFor(const QString& tagText);
+    static void watchIcyTitles(GstPad* pad, RawTitles* titles);
     std::uint64_t m_sourceSeen = 0;
     std::uint64_t m_sinkSeen = 0;
     bool m_dataFlowed = false;

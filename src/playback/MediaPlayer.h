@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -50,6 +51,14 @@ public:
     virtual QString getItemInfo(const QString& attribute) const = 0;
 };
 
+// Reads a stream's title from the bytes the station sent, once, where the
+// title enters the program.
+class TitleDecoder {
+public:
+    virtual ~TitleDecoder() = default;
+    virtual QString decodeTitle(const QByteArray& raw) = 0;
+};
+
 // The media player: decoding and audio output of one stream at a time.
 // Lives on the user-interface thread; every call returns at once.
 //
@@ -81,4 +90,7 @@ public:
     // Why the last stream failed, in words for a person, with the address in
     // it stripped of user name, password and query; empty when none failed.
     virtual QString lastError() const { return {}; }
+    // Who reads titles whose bytes the player has; null leaves them as the
+    // player's own decoding made them.
+    virtual void setTitleDecoder(TitleDecoder* decoder) { static_cast<void>(decoder); }
 };

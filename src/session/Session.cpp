@@ -97,7 +97,9 @@ Session::Session(const SessionServices& services, const SessionViews& views, QOb
       m_clockRadio(services.player, services.tone, services.preferences, services.steadyClock,
                    services.clock, views.clockRadio),
       m_history(services.files.path(kHistoryFileName)),
+      m_titles(services.preferences),
       m_wallClock(services.clock) {
+    m_player.setTitleDecoder(&m_titles);
     m_timer.setInterval(kTimerPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, &Session::timerTick);
     m_standInTimer.setInterval(kTimerPeriodMs);
@@ -112,18 +114,36 @@ Session::Session(const SessionServices& services, const SessionViews& views, QOb
     m_canRest = m_inbox.watch([this] { wake(); });
 }
 
+Session::~Session() {
+    m_player.setTitleDecoder(nullptr);
+}
+
 bool Session::loadStations() {
     const std::optional<QByteArray> bytes = readWholeFile(m_files.path(kStationsFileName));
     if (!bytes) {
         return false;
     }
-    m_stations.append(decodeStations(*bytes));
+    StationsFileContent content = readStationsFile(*bytes);
+    m_stations.append(content.stations);
+    m_stationsEncoding = content.encoding;
+    if (!content.faithful) {
+        m_stationsToBackUp = *bytes;
+    }
     return true;
 }
 
-SaveResult Session::saveStations() const {
+SaveResult Session::saveStations() {
+    if (m_stationsToBackUp) {
+        const SaveResult copied =
+            saveFileAtomically(m_files.path(kStationsBackupName), *m_stationsToBackUp);
+        if (!copied) {
+            return copied;
+        }
+        m_stationsToBackUp.reset();
+        m_stationsView.stationsBackedUp(kStationsBackupName);
+    }
     return saveFileAtomically(m_files.path(kStationsFileName),
-                              encodeStations(m_stations.stations()));
+                              encodeStations(m_stations.stations(), m_stationsEncoding));
 }
 
 std::optional<SavedSettings> Session::readSettings() const {
@@ -185,6 +205,8 @@ void Session::stopByClock() {
 
 void Session::playForAlarm(const QString& address) {
     m_requestedAddress = address;
+    m_requestedRow = -1;
+    m_titles.setStation(address);
     m_tuner.startPlayingPlaylist(address, m_stations.nameForAddress(address));
     Q_EMIT stateChanged();
 }
@@ -197,16 +219,22 @@ void Session::applyStationChange(const StationChange& change) {
         }
     }
     if (change.play) {
-        startPlaying(*change.play, QString());
+        startPlaying(*change.play, QString(), change.playRow);
     }
 }
 
-void Session::startPlaying(const QString& address, const QString& name) {
+void Session::startPlaying(const QString& address, const QString& name, int row) {
     m_clockRadio.userActed();
     endRecording();
     m_requestedAddress = address;
-    m_tuner.startPlayingPlaylist(address,
-                                 name.isEmpty() ? m_stations.nameForAddress(address) : name);
+    m_titles.setStation(address);
+    m_requestedRow = m_stations.contains(row) ? row : -1;
+    m_requestedStation = m_requestedRow >= 0 ? m_stations.at(row) : Station{};
+    QString shownAs = name.isEmpty() ? m_stations.nameForAddress(address) : name;
+    if (m_requestedRow >= 0) {
+        shownAs = m_requestedStation.name;
+    }
+    m_tuner.startPlayingPlaylist(address, shownAs);
     Q_EMIT stateChanged();
 }
 

@@ -8,9 +8,11 @@
 #include "session/ClockRadio.h"
 #include "session/CommandInbox.h"
 #include "session/RemoteCommand.h"
+#include "session/StationTitles.h"
 #include "stations/SettingsFile.h"
 #include "stations/SongHistory.h"
 #include "stations/StationList.h"
+#include "stations/TextFile.h"
 
 #include <QObject>
 #include <QString>
@@ -70,6 +72,9 @@ public:
     virtual void showStations(const StationChange& change) = 0;
     // The stations file could not be saved after a change.
     virtual void stationsNotSaved(const SaveResult& saved) = 0;
+    // The stations file held bytes its encoding cannot write back; before the
+    // first save it was copied, as it was, to backupName. Told once.
+    virtual void stationsBackedUp(const QString& backupName) = 0;
 };
 
 // What a way in asks the session for: one of the named operations, or other
@@ -149,6 +154,7 @@ class Session : public QObject {
     Q_OBJECT
 public:
     Session(const SessionServices& services, const SessionViews& views, QObject* parent = nullptr);
+    ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -172,11 +178,16 @@ public:
     void applyStationChange(const StationChange& change);
     // The address of the latest request to play, whose download may still run.
     const QString& requestedAddress() const { return m_requestedAddress; }
+    // The row of the station list that request was made from, and that
+    // station as it was then; -1 when it named an address.
+    int requestedRow() const { return m_requestedRow; }
+    const Station& requestedStation() const { return m_requestedStation; }
 
     // The stations and settings files of the data directory. A load finds
     // nothing when its file is not there; a save that failed says why.
     bool loadStations();
-    SaveResult saveStations() const;
+    // The file is written back in the encoding it was read in.
+    SaveResult saveStations();
     std::optional<SavedSettings> readSettings() const;
     // A drop that is being retried counts as playing, so the next start
     // resumes the station.
@@ -244,7 +255,9 @@ private:
     void requestPlay(std::function<void()> play);
     void requestAddress(QString address, QString name);
     void dropWaitingRequests();
-    void startPlaying(const QString& address, const QString& name);
+    // A row of the list names the request; otherwise name does, or the
+    // station list by the address when name is empty.
+    void startPlaying(const QString& address, const QString& name, int row = -1);
     void endRecording();
     void timerTick();
     void queueTick();
@@ -268,16 +281,22 @@ private:
     ConfigurationManager m_config;
     CSerial m_serial;
     StationList m_stations;
+    TextEncoding m_stationsEncoding = TextEncoding::Latin1;
+    // The file as read, while it still has to be copied aside before a save.
+    std::optional<QByteArray> m_stationsToBackUp;
     Tuner m_tuner;
     PollerOptions m_options;
     StatusPoller m_poller;
     ClockRadio m_clockRadio;
     SongHistory m_history;
+    StationTitles m_titles;
     bool m_running = true;
     // Counts STOPs: a play request made before the latest one has lapsed.
     unsigned m_stopCount = 0;
     std::optional<std::pair<QString, QString>> m_waitingAddress;  // address, name
     QString m_requestedAddress;
+    int m_requestedRow = -1;
+    Station m_requestedStation;
     QTimer m_timer;
     // Queues ticks while a command is carried out, so that boxes it opens see them.
     QTimer m_standInTimer;

@@ -1,5 +1,6 @@
 #include "stations/StationList.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -31,6 +32,19 @@ int StationList::indexForAddress(const QString& address) const {
         }
     }
     return -1;
+}
+
+int StationList::rowOf(const Station& station, int row) const {
+    int found = -1;
+    for (int i = 0; i < count(); ++i) {
+        if (at(i) == station && (found < 0 || std::abs(i - row) < std::abs(found - row))) {
+            found = i;
+        }
+    }
+    if (found < 0 && contains(row) && at(row).address == station.address) {
+        found = row;
+    }
+    return found;
 }
 
 QString StationList::nameForAddress(const QString& address) const {
@@ -90,6 +104,7 @@ StationChange StationList::step(int selection, int delta) const {
     }
     StationChange change = unchanged(*target);
     change.play = at(*target).address;
+    change.playRow = *target;
     return change;
 }
 

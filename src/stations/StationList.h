@@ -11,6 +11,7 @@ struct StationChange {
     bool rebuild = false;         // the list changed: show it anew (with no selection)
     int selection = -1;           // the selection afterwards, -1 for none
     std::optional<QString> play;  // the address to start, once the selection is set
+    int playRow = -1;             // the row whose station that is: it names the request
     bool save = false;            // the stations file must be written
 };
 
@@ -36,6 +37,11 @@ public:
     // The station a request for address plays as, by the same rule: the last
     // one with that address; -1 when none has it.
     int indexForAddress(const QString& address) const;
+    // Where a station played from row now is, after moves, removals and
+    // edits: the row nearest to row holding exactly that station, else row
+    // itself when it still has the station's address (its name was edited);
+    // -1 when it is gone.
+    int rowOf(const Station& station, int row) const;
 
     StationChange add(const Station& station);
     // Edit and Remove take the index noted when the user began, which may no

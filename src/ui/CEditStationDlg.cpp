@@ -1,10 +1,14 @@
 #include "ui/CEditStationDlg.h"
 
+#include "playback/TitleEncoding.h"
 #include "ui/Resources.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +44,7 @@ CEditStationDlg::~CEditStationDlg() = default;
 void CEditStationDlg::DoDataExchange() {
     m_editName = dialogControlAs<QLineEdit>(*this, res::IDC_STATIONNAME);
     m_editAddress = dialogControlAs<QLineEdit>(*this, res::IDC_ADDRESS);
+    m_comboEncoding = dialogControlAs<QComboBox>(*this, res::IDC_TITLEENCODING);
 }
 
 void CEditStationDlg::setVisible(bool visible) {
@@ -52,6 +57,16 @@ void CEditStationDlg::setVisible(bool visible) {
 bool CEditStationDlg::OnInitDialog() {
     m_editName->setText(m_name);
     m_editAddress->setText(m_address);
+    m_comboEncoding->clear();
+    m_comboEncoding->addItem(
+        m_guessedEncoding.isEmpty()
+            ? QStringLiteral("Automatic")
+            : QStringLiteral("Automatic: %1").arg(titleEncodingLabel(m_guessedEncoding)),
+        QByteArray());
+    for (const TitleEncodingChoice& choice : titleEncodingChoices()) {
+        m_comboEncoding->addItem(choice.label, choice.name);
+    }
+    m_comboEncoding->setCurrentIndex(std::max(0, m_comboEncoding->findData(m_encoding)));
     m_editName->setFocus();
     return true;
 }
@@ -63,5 +78,6 @@ void CEditStationDlg::accept() {
 void CEditStationDlg::OnOK() {
     m_name = m_editName->text();
     m_address = m_editAddress->text();
+    m_encoding = m_comboEncoding->currentData().toByteArray();
     QDialog::accept();
 }

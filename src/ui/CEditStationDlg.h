@@ -1,15 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QString>
 
+class QComboBox;
 class QLineEdit;
 
-// The "Add/Edit station..." dialog: a name field and an address field. The
-// caller sets m_name and m_address before running it; the fields show them
-// when the dialog opens. Only OK copies the fields back, so after Cancel,
-// Escape or the close box both strings hold what they held before. Lives on
-// the user-interface thread.
+// The "Add/Edit station..." dialog: a name field, an address field and the
+// encoding of the station's titles. The caller sets m_name, m_address and
+// m_encoding before running it; the fields show them when the dialog opens. Only OK copies the
+// fields back, so after Cancel, Escape or the close box both strings hold what they held before.
+// Lives on the user-interface thread.
 class CEditStationDlg : public QDialog {
     Q_OBJECT
 public:
@@ -23,8 +25,13 @@ public:
 
     QString m_name;
     QString m_address;
+    // An encoding's IANA name, or empty for "Automatic"; beside "Automatic"
+    // stands what it has guessed so far, when anything.
+    QByteArray m_encoding;
+    QByteArray m_guessedEncoding;
     QLineEdit* m_editName = nullptr;
     QLineEdit* m_editAddress = nullptr;
+    QComboBox* m_comboEncoding = nullptr;
 
 protected:
     // OK and the Enter key.

@@ -202,6 +202,7 @@ private:
     int chosenStation() const override;
     void showStations(const StationChange& change) override;
     void stationsNotSaved(const SaveResult& saved) override;
+    void stationsBackedUp(const QString& backupName) override;
 
     void DoDataExchange();
     void offerDirectoryOnFirstStart(bool stationsFileExisted);
@@ -246,6 +247,9 @@ private:
     QString m_tooltipShown;  // as last handed to the tray icon
     // The address whose servers the tuner holds.
     QString m_playingAddress;
+    // The row it was played from, followed through moves; -1 for an address.
+    int m_playingRow = -1;
+    Station m_playingStation;
     int m_markedStation = -1;
     QStringList m_trayMenuStations;
     // The running radio.

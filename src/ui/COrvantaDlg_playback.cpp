@@ -10,6 +10,8 @@
 
 void COrvantaDlg::serversChanged() {
     m_playingAddress = m_session.requestedAddress();
+    m_playingRow = m_session.requestedRow();
+    m_playingStation = m_session.requestedStation();
     updateServerList();
     Q_EMIT stateChanged();
 }

@@ -3,6 +3,8 @@
 #include "common/AtomicFile.h"
 #include "ui/COrvantaDlg.h"
 
+#include "config/Preferences.h"
+#include "session/StationTitles.h"
 #include "stations/SettingsFile.h"
 #include "stations/StationsFile.h"
 #include "ui/CEditStationDlg.h"
@@ -47,11 +49,19 @@ int COrvantaDlg::playingStationIndex() const {
         m_session.tuner().status().kind == TunerStatus::Kind::GaveUp) {
         return -1;
     }
+    if (m_playingRow >= 0) {
+        return m_session.stations().rowOf(m_playingStation, m_playingRow);
+    }
     return m_session.stations().indexForAddress(m_playingAddress);
 }
 
 void COrvantaDlg::markPlayingStation() {
     const int playing = playingStationIndex();
+    if (m_playingRow >= 0 && playing >= 0) {
+        // Followed from where it is now, so the next move starts from there.
+        m_playingRow = playing;
+        m_playingStation = m_session.stations().at(playing);
+    }
     if (playing != m_markedStation) {
         for (int row : {m_markedStation, playing}) {
             if (QListWidgetItem* item = m_listStations.widget()->item(row)) {
@@ -95,11 +105,21 @@ void COrvantaDlg::stationsNotSaved(const SaveResult& saved) {
     reportFailedSave(m_platform.modal, this, kStationsFileName, saved);
 }
 
+void COrvantaDlg::stationsBackedUp(const QString& backupName) {
+    m_platform.modal.messageBox(
+        this,
+        QStringLiteral("%1 held bytes that are not valid in its encoding and would have been "
+                       "changed by saving.\nThe file as it was is kept in %2.")
+            .arg(kStationsFileName, backupName),
+        QStringLiteral("Warning"), MB_OK | MB_ICONEXCLAMATION);
+}
+
 void COrvantaDlg::OnBnClickedNewstationbtn() {
     CEditStationDlg dlg(this);
     if (m_platform.modal.runModal(dlg) != IDOK) {
         return;
     }
+    chooseTitleEncoding(m_platform.preferences, dlg.getAddress(), dlg.getAddress(), dlg.m_encoding);
     m_session.applyStationChange(
         m_session.stations().add({dlg.getStationName(), dlg.getAddress()}));
 }
@@ -114,9 +134,14 @@ void COrvantaDlg::OnBnClickedEditstationbtn() {
     CEditStationDlg dlg(this);
     dlg.m_name = m_session.stations().at(index).name;
     dlg.m_address = m_session.stations().at(index).address;
+    const QString oldAddress = dlg.m_address;
+    if (const auto setting = m_platform.preferences.titleEncoding(oldAddress)) {
+        (setting->guessed ? dlg.m_guessedEncoding : dlg.m_encoding) = setting->encoding;
+    }
     if (m_platform.modal.runModal(dlg) == 0) {
         return;
     }
+    chooseTitleEncoding(m_platform.preferences, oldAddress, dlg.getAddress(), dlg.m_encoding);
     m_session.applyStationChange(m_session.stations().replace(
         index, {dlg.getStationName(), dlg.getAddress()}, m_listStations.GetCurSel()));
 }

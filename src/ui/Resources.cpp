@@ -94,14 +94,16 @@ DialogSpec aboutDialog() {
 DialogSpec editStationDialog() {
     return {IDD_EDITSTATION,
             QStringLiteral("Add/Edit station..."),
-            QSize(224, 67),
+            QSize(224, 85),
             {
                 control(IDC_STATIONNAME, "Edit", "", kEdit, QRect(64, 9, 153, 14)),
                 control(IDC_ADDRESS, "Edit", "", kEdit, QRect(64, 27, 153, 14)),
-                button(IDOK, "OK", kDefPushButton | kTabStop, QRect(113, 46, 50, 14)),
-                button(IDCANCEL, "Cancel", kButton, QRect(167, 46, 50, 14)),
+                control(IDC_TITLEENCODING, "ComboBox", "", kCombo, QRect(64, 45, 153, 120)),
+                button(IDOK, "OK", kDefPushButton | kTabStop, QRect(113, 64, 50, 14)),
+                button(IDCANCEL, "Cancel", kButton, QRect(167, 64, 50, 14)),
                 control(-1, "Static", "Station name", kStaticLeft, QRect(10, 12, 43, 8)),
                 control(-1, "Static", "Address", kStaticLeft, QRect(10, 30, 27, 8)),
+                control(-1, "Static", "Title encoding", kStaticLeft, QRect(10, 48, 50, 8)),
             }};
 }
 

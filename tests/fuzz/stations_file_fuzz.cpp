@@ -1,5 +1,6 @@
-// The stations file: any bytes load, and what loads saves and loads back the
-// same. Stations the editor can make (no line breaks) survive a save and load.
+// The stations file: any bytes load, and what loads saves in its own encoding
+// and loads back the same. Stations the editor can make (no line breaks)
+// survive a save and load.
 #include "stations/StationsFile.h"
 
 #include <QStringList>
@@ -29,8 +30,8 @@ Stations editorStations(const QString& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
-    const Stations loaded = decodeStations(bytes);
-    if (decodeStations(encodeStations(loaded)) != loaded) {
+    const StationsFileContent loaded = readStationsFile(bytes);
+    if (decodeStations(encodeStations(loaded.stations, loaded.encoding)) != loaded.stations) {
         std::abort();
     }
 

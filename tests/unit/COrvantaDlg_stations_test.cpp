@@ -4,6 +4,7 @@
 #include "ui/Resources.h"
 
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -361,6 +362,112 @@ TEST_F(StationListTest, RemovingTheLastStationLeavesAnEmptyFile) {
     EXPECT_EQ(stationsList(window).GetCount(), 0);
     ASSERT_TRUE(stationsFileWritten());
     EXPECT_EQ(fileBytes(kStationsFileName), QByteArray());
+}
+
+// The file is written back in its own encoding; one it cannot write back
+// unchanged is first kept aside, and the user is told once.
+TEST_F(StationListTest, SavesInTheFilesEncodingAndKeepsAnUnfaithfulFileAside) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QByteArray afterMove;
+        bool backedUp;
+    };
+    const Case cases[] = {
+        {"Utf16", QByteArray::fromHex("fffe 4100 0d00 6100 0d00 4200 0d00 6200 0d00"),
+         QByteArray::fromHex("fffe 4200 0d00 0a00 6200 0d00 0a00 4100 0d00 0a00 6100 0d00 0a00"),
+         false},
+        {"Utf8", QByteArray::fromHex("c3 89 0a 61 0a 42 0a 62 0a"),
+         QByteArray::fromHex("42 0d 0a 62 0d 0a c3 89 0d 0a 61 0d 0a"), false},
+        {"Utf8MarkWithABadByte",
+         QByteArray::fromHex("ef bb bf e9 0d 0a 61 0d 0a 42 0d 0a 62 0d 0a"),
+         QByteArray::fromHex("ef bb bf 42 0d 0a 62 0d 0a ef bf bd 0d 0a 61 0d 0a"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(kStationsBackupName);
+        WindowFixture fixture;
+        saveFileAtomically(kStationsFileName, c.file);
+        saveFileAtomically(kSettingsFileName, encodeSettings({}));
+        COrvantaDlg& window = fixture.init();
+        fixture.modal.boxes.clear();
+
+        stationsList(window).SetCurSel(0);
+        window.OnBnClickedMovedown();
+        window.OnBnClickedMoveup();
+        window.OnBnClickedMovedown();
+
+        EXPECT_EQ(fileBytes(kStationsFileName).toHex(' '), c.afterMove.toHex(' '));
+        EXPECT_EQ(QFile::exists(kStationsBackupName), c.backedUp);
+        if (c.backedUp) {
+            EXPECT_EQ(fileBytes(kStationsBackupName), c.file);
+            ASSERT_EQ(fixture.modal.boxes.size(), 1u);
+            EXPECT_TRUE(fixture.modal.boxes[0].text.contains(kStationsBackupName));
+        } else {
+            EXPECT_TRUE(fixture.modal.boxes.empty());
+        }
+    }
+}
+
+// Two rows share an address: the row played names the request, and the bold
+// mark stays on that row's station as it moves.
+TEST_F(StationListTest, TheRowPlayedNamesTheStationWhenAnotherHasItsAddress) {
+    const QString shared = QStringLiteral("http://127.0.0.1:9/shared.pls");
+    const Stations stations = {
+        {"First", shared}, {"Second", shared}, {"Other", "http://127.0.0.1:9/o.pls"}};
+    COrvantaDlg& window = start(stations);
+    QListWidget* list = stationsList(window).widget();
+    const auto boldRows = [list] {
+        QList<int> rows;
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->font().bold()) {
+                rows << i;
+            }
+        }
+        return rows;
+    };
+    for (const int row : {0, 1, 0}) {
+        SCOPED_TRACE(row);
+        f.player.url.clear();
+        stationsList(window).SetCurSel(row);
+        window.OnLbnDblClkStationslist();
+        ASSERT_TRUE(WindowFixture::spinUntil([this] { return !f.player.url.isEmpty(); }));
+        EXPECT_EQ(window.session().tuner().stationName(),
+                  stations[static_cast<std::size_t>(row)].name);
+        EXPECT_EQ(boldRows(), QList<int>{row});
+    }
+    // First, playing, moves below Second and then to the end.
+    stationsList(window).SetCurSel(0);
+    window.OnBnClickedMovedown();
+    EXPECT_EQ(boldRows(), QList<int>{1});
+    window.OnBnClickedMovedown();
+    EXPECT_EQ(boldRows(), QList<int>{2});
+    // Renamed, it keeps the mark and the name it was started under.
+    f.modal.answerNext(editorAnswer([](CEditStationDlg& d) {
+        d.m_editName->setText(QStringLiteral("First renamed"));
+        dialogControlAs<QPushButton>(d, res::IDOK)->click();
+    }));
+    stationsList(window).SetCurSel(2);
+    window.OnBnClickedEditstationbtn();
+    EXPECT_EQ(boldRows(), QList<int>{2});
+    EXPECT_EQ(window.session().tuner().stationName(), QStringLiteral("First"));
+}
+
+// The editor shows the station's guessed title encoding and keeps the one chosen.
+TEST_F(StationListTest, EditShowsTheGuessAndStoresTheChoice) {
+    COrvantaDlg& window = start(kThree);
+    f.preferences.setTitleEncoding(kThree[1].address, "windows-1251", true);
+    stationsList(window).SetCurSel(1);
+    QString shown;
+    f.modal.answerNext(editorAnswer([&shown](CEditStationDlg& d) {
+        shown = d.m_comboEncoding->currentText();
+        d.m_comboEncoding->setCurrentIndex(d.m_comboEncoding->findData(QByteArray("KOI8-R")));
+        dialogControlAs<QPushButton>(d, res::IDOK)->click();
+    }));
+    window.OnBnClickedEditstationbtn();
+    EXPECT_EQ(shown, QStringLiteral("Automatic: Cyrillic (Windows-1251)"));
+    EXPECT_EQ(f.preferences.values().titleEncodings,
+              (QList<TitleEncodingSetting>{{kThree[1].address, "KOI8-R", false}}));
 }
 
 TEST_F(StationListTest, ButtonsReachTheirHandlers) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,13 +29,14 @@ TEST(EditStationTemplate, MatchesTheResource) {
     CEditStationDlg dlg;
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Add/Edit station..."));
     const DialogUnits units(dialogFont());
-    EXPECT_EQ(dlg.size(), QSize(units.toPixelsX(224), units.toPixelsY(67)));
+    EXPECT_EQ(dlg.size(), QSize(units.toPixelsX(224), units.toPixelsY(85)));
 
     const ExpectedControl addressed[] = {
         {1022, "QLineEdit", "", {64, 9, 153, 14}},
         {1001, "QLineEdit", "", {64, 27, 153, 14}},
-        {1, "QPushButton", "OK", {113, 46, 50, 14}},
-        {2, "QPushButton", "Cancel", {167, 46, 50, 14}},
+        {1042, "QComboBox", "", {64, 45, 153, 14}},
+        {1, "QPushButton", "OK", {113, 64, 50, 14}},
+        {2, "QPushButton", "Cancel", {167, 64, 50, 14}},
     };
     for (const ExpectedControl& expected : addressed) {
         QWidget* control = dialogControl(dlg, expected.id);
@@ -50,12 +52,14 @@ TEST(EditStationTemplate, MatchesTheResource) {
     EXPECT_EQ(dlg.m_editName, dialogControl(dlg, 1022));
     EXPECT_EQ(dlg.m_editAddress, dialogControl(dlg, 1001));
     EXPECT_EQ(dlg.m_editName->nextInFocusChain(), dlg.m_editAddress);
+    EXPECT_EQ(dlg.m_comboEncoding, dialogControl(dlg, 1042));
 
     QStringList labels;
     for (const QLabel* label : dlg.findChildren<QLabel*>()) {
         labels << label->text();
     }
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("Station name"), QStringLiteral("Address")}));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Station name"), QStringLiteral("Address"),
+                                   QStringLiteral("Title encoding")}));
 }
 
 // Runs the editor through the real modal host; act() works it while it is open.
@@ -145,6 +149,34 @@ TEST(EditStationFields, APastedLineBreakKeepsTheFirstLine) {
     });
     EXPECT_EQ(dlg.getStationName(), QStringLiteral("Radio One"));
     EXPECT_EQ(dlg.getAddress(), QStringLiteral("http://127.0.0.1/2.pls"));
+}
+
+// "Automatic" shows what it has guessed; OK takes the encoding chosen, and
+// Cancel keeps the caller's.
+TEST(EditStationFields, TheTitleEncodingIsShownAndChosen) {
+    CEditStationDlg dlg;
+    dlg.m_guessedEncoding = "windows-1251";
+    QStringList offered;
+    runEditor(dlg, [&offered](CEditStationDlg& d) {
+        for (int i = 0; i < d.m_comboEncoding->count(); ++i) {
+            offered << d.m_comboEncoding->itemText(i);
+        }
+        d.m_comboEncoding->setCurrentIndex(d.m_comboEncoding->findData(QByteArray("Shift_JIS")));
+        dialogControlAs<QPushButton>(d, 1)->click();
+    });
+    ASSERT_EQ(offered.size(), 16);
+    EXPECT_EQ(offered.front(), QStringLiteral("Automatic: Cyrillic (Windows-1251)"));
+    EXPECT_TRUE(offered.contains(QStringLiteral("Korean (EUC-KR/CP949)")));
+    EXPECT_EQ(dlg.m_encoding, QByteArray("Shift_JIS"));
+
+    QString shown;
+    runEditor(dlg, [&shown](CEditStationDlg& d) {
+        shown = d.m_comboEncoding->currentText();
+        d.m_comboEncoding->setCurrentIndex(0);
+        dialogControlAs<QPushButton>(d, 2)->click();
+    });
+    EXPECT_EQ(shown, QStringLiteral("Japanese (Shift-JIS)"));
+    EXPECT_EQ(dlg.m_encoding, QByteArray("Shift_JIS"));
 }
 
 TEST(EditStationFields, TextsFromTheCallerAreNotChangedUnlessEdited) {

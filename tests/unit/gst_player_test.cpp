@@ -1,4 +1,5 @@
 #include "playback/GstPlayer.h"
+#include "playback/TitleEncoding.h"
 #include "playback/TonePlayer.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
@@ -458,6 +459,47 @@ TEST_F(GstPlayerTest, IcyStreamGivesArtistAndTitleInTheTitle) {
     EXPECT_EQ(seen.back(), wmppsPlaying);
     EXPECT_EQ(info(player(), "Artist"), QString());
     EXPECT_EQ(info(player(), "Title"), QStringLiteral("Ann Artist - Next Song"));
+}
+
+// The decoder gets the title's own bytes, not the demuxer's reading of them:
+// a UTF-8 "é" and a Windows-1251 "й" are the same text to the demuxer.
+TEST_F(GstPlayerTest, IcyTitleBytesReachTheTitleDecoder) {
+    struct Decoder final : TitleDecoder {
+        QString decodeTitle(const QByteArray& raw) override {
+            heard.append(raw);
+            return ::decodeTitle(raw, "windows-1251");
+        }
+        QList<QByteArray> heard;
+    } decoder;
+    player().setTitleDecoder(&decoder);
+    constexpr int kInterval = 1024;
+    const struct {
+        QByteArray raw;
+        const char* title;
+    } cases[] = {
+        {"\xca\xe8\xed\xee - \xca\xf3\xea\xf3\xf8\xea\xe0",
+         "\u041a\u0438\u043d\u043e - \u041a\u0443\u043a\u0443\u0448\u043a\u0430"},
+        {"Caf\xc3\xa9 - Cr\xc3\xa8me", "Caf\u00e9 - Cr\u00e8me"},
+    };
+    LoopbackHttpServer server;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        decoder.heard.clear();
+        LoopbackHttpServer::Response radio{
+            200,
+            withIcyTitle(contents("plain.mp3"), kInterval, c.raw),
+            {"Content-Type: audio/mpeg", "icy-metaint: " + QByteArray::number(kInterval)}};
+        radio.withLength = false;
+        server.route("/radio", radio);
+
+        playUntilTagged(server.url("/radio"));
+
+        EXPECT_EQ(info(player(), "Title"), QString::fromUtf8(c.title));
+        ASSERT_FALSE(decoder.heard.isEmpty());
+        EXPECT_EQ(decoder.heard.front(), c.raw);
+        player().stop();
+    }
+    player().setTitleDecoder(nullptr);
 }
 
 TEST_F(GstPlayerTest, UnreachableStreamsEndReadyAndOffline) {

@@ -31,6 +31,7 @@ struct QuietViews : TunerEvents, ClockRadioEvents, TickEvents, StationsView {
     int chosenStation() const override { return 1; }
     void showStations(const StationChange&) override {}
     void stationsNotSaved(const SaveResult&) override {}
+    void stationsBackedUp(const QString&) override {}
     int polls = 0;
     QStringList alarmStations;
 };
