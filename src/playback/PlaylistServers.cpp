@@ -2,6 +2,7 @@
 
 #include "playback/AsxParser.h"
 #include "playback/M3uParser.h"
+#include "playback/PlaylistText.h"
 #include "playback/PlsParser.h"
 #include "playback/XspfParser.h"
 
@@ -12,13 +13,14 @@ QStringList playlistServers(AddressKind kind, const QString& address, QByteArray
         case AddressKind::Hls:
             return {address};
         case AddressKind::M3u:
-            return parseM3uServers(body, contentType, finalAddress);
+            return parseM3uServers(utf16AsUtf8(body), contentType, finalAddress);
         case AddressKind::Xspf:
+            // The XML reader knows every encoding a document may declare.
             return parseXspfServers(body.toByteArray(), finalAddress);
         case AddressKind::Asx:
-            return parseAsxServers(body, finalAddress);
+            return parseAsxServers(utf16AsUtf8(body), finalAddress);
         case AddressKind::Pls:
             break;
     }
-    return parsePlsServers(body.toByteArray());
+    return parsePlsServers(utf16AsUtf8(body), finalAddress);
 }

@@ -10,22 +10,53 @@
 
 namespace {
 
-void takeLine(QByteArrayView line, QStringList& servers) {
-    static const QByteArrayView kServerKey("File");
-    if (!line.startsWith(kServerKey)) {
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+QStringView withoutTrailingBlanks(QStringView text) {
+    while (!text.isEmpty() && isBlank(text.back())) {
+        text.chop(1);
+    }
+    return text;
+}
+
+QStringView withoutLeadingBlanks(QStringView text) {
+    while (!text.isEmpty() && isBlank(text.front())) {
+        text = text.sliced(1);
+    }
+    return text;
+}
+
+QString serverOf(QStringView value, const QUrl& base) {
+    const QString written = value.toString();
+    if (written.isEmpty() || !base.isValid() || base.isRelative() ||
+        !QUrl(written, QUrl::TolerantMode).isRelative()) {
+        return written;
+    }
+    return resolvePlaylistEntry(base, written);
+}
+
+void takeLine(QStringView line, const QUrl& base, QStringList& servers) {
+    const qsizetype equals = line.indexOf(u'=');
+    const QStringView key = equals < 0 ? line : withoutTrailingBlanks(line.first(equals));
+    if (!key.startsWith(u"File", Qt::CaseInsensitive)) {
         return;
     }
-    const qsizetype equals = line.indexOf('=');
-    const QByteArrayView value = equals < 0 ? line : line.sliced(equals + 1);
-    servers.append(QString::fromLatin1(value));
+    servers.append(
+        serverOf(equals < 0 ? line : withoutLeadingBlanks(line.sliced(equals + 1)), base));
 }
 
 }  // namespace
 
-QStringList parsePlsServers(const QByteArray& text) {
+QStringList parsePlsServers(const QByteArray& text, const QUrl& base) {
+    // Without a byte-order mark every byte stays one character, as the
+    // format has always been read.
+    const QString decoded =
+        hasByteOrderMark(text) ? decodePlaylistText(text, false) : QString::fromLatin1(text);
     QStringList servers;
-    for (const QByteArrayView line : splitTextLines(text)) {
-        takeLine(line, servers);
+    for (const QStringView line : splitTextLines(QStringView(decoded))) {
+        takeLine(line, base, servers);
     }
     return servers;
 }
