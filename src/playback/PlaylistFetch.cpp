@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <utility>
@@ -128,15 +130,15 @@ public:
     ServerCollector(Downloader& downloader, StreamDecision decide)
         : m_downloader(downloader), m_decide(std::move(decide)) {}
 
-    QStringList servers(AddressKind kind, const QString& address, const QByteArray& body,
-                        const QByteArray& contentType, int depth) {
+    QList<PlaylistEntry> servers(AddressKind kind, const QString& address, const QByteArray& body,
+                                 const QByteArray& contentType, int depth) {
         if (kind != AddressKind::Asx) {
-            return playlistServers(kind, address, body, contentType, QUrl(address));
+            return playlistEntries(kind, address, body, contentType, QUrl(address));
         }
-        QStringList servers;
+        QList<PlaylistEntry> servers;
         for (const AsxEntry& entry : parseAsxEntries(utf16AsUtf8(body), QUrl(address))) {
             if (!entry.reference) {
-                servers.append(entry.address);
+                servers.append({QString(), entry.address});
             } else if (depth < kMaxAsxReferenceDepth && m_fetches < kMaxAsxReferenceFetches &&
                        !m_cancelled) {
                 servers += referenced(entry.address, depth + 1);
@@ -150,7 +152,7 @@ public:
 private:
     // A reference that fails to download or is a web page gives nothing; the
     // others of the playlist still count.
-    QStringList referenced(const QString& url, int depth) {
+    QList<PlaylistEntry> referenced(const QString& url, int depth) {
         ++m_fetches;
         const Fetched fetched = fetchIntoMemory(m_downloader, url, m_decide);
         if (fetched.result.cancelled) {
@@ -173,7 +175,55 @@ private:
     bool m_cancelled = false;
 };
 
+// A playlist that names no server was still read when it is text of its
+// kind; an empty one counts as read. Anything else (a compressed body, an
+// XML document that breaks off or expands without end, text of no known
+// form) could not be read.
+bool readAsItsKind(AddressKind kind, const QByteArray& body) {
+    const QByteArray text = utf16AsUtf8(body);
+    const QString characters = decodePlaylistText(text, false).trimmed();
+    if (characters.isEmpty()) {
+        return true;
+    }
+    const bool binary = std::any_of(characters.cbegin(), characters.cend(), [](QChar c) {
+        return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f';
+    });
+    if (binary) {
+        return false;
+    }
+    switch (kind) {
+        case AddressKind::Stream:
+        case AddressKind::Hls:
+        case AddressKind::M3u:
+            return true;
+        case AddressKind::Xspf: {
+            QXmlStreamReader reader(body);
+            while (!reader.atEnd()) {
+                reader.readNext();
+            }
+            return !reader.hasError();
+        }
+        case AddressKind::Asx:
+            return isAsxReferenceText(text) ||
+                   characters.contains(QStringLiteral("<asx"), Qt::CaseInsensitive);
+        case AddressKind::Pls:
+            break;
+    }
+    return characters.startsWith(u"[playlist]", Qt::CaseInsensitive);
+}
+
 }  // namespace
+
+QString nothingToPlay(const ResolvedAddress& resolved) {
+    if (!resolved.ok) {
+        return resolved.failure;
+    }
+    if (resolved.playable.contains(true)) {
+        return {};
+    }
+    return resolved.unreadable ? QStringLiteral("The playlist could not be read.")
+                               : QStringLiteral("The playlist names no server that can be played.");
+}
 
 ResolvedAddress resolveAddress(Downloader& downloader, const QString& url, const QString& path) {
     const StreamDecision isStream = [](const ResponseHead& head, QByteArrayView firstBytes) {
@@ -197,15 +247,21 @@ ResolvedAddress resolveAddress(Downloader& downloader, const QString& url, const
     }
     resolved.kind = *kind;
     ServerCollector collector(downloader, isStream);
-    resolved.servers =
+    const QList<PlaylistEntry> entries =
         collector.servers(*kind, address, fetched.body, fetched.result.head.contentType, 0);
+    for (const PlaylistEntry& entry : entries) {
+        resolved.servers.append(entry.address);
+        resolved.titles.append(entry.title);
+    }
     if (collector.cancelled()) {
         resolved.failure = QStringLiteral("The download was cancelled.");
         resolved.cancelled = true;
         resolved.servers.clear();
+        resolved.titles.clear();
         return resolved;
     }
     resolved.ok = true;
+    resolved.unreadable = resolved.servers.isEmpty() && !readAsItsKind(*kind, fetched.body);
     const bool local = isLocalPlaylist(url);
     for (const QString& server : resolved.servers) {
         resolved.playable.append(isPlayableServer(server, local));

@@ -16,6 +16,10 @@ struct ResolvedAddress {
     AddressKind kind = AddressKind::Pls;
     QStringList servers;
     QList<bool> playable;  // per server: whether it may be handed to the player
+    QStringList titles;    // per server: the title the playlist gives it, or empty
+    // No server came because the body is no readable playlist of its kind
+    // (compressed, broken XML, text of no known form), not because it names none.
+    bool unreadable = false;
     // Why the playlist could not be kept in its file and was read from
     // memory instead; empty when it was kept or no file was asked for.
     QString notKept;
@@ -42,3 +46,8 @@ inline constexpr int kMaxAsxReferenceFetches = 16;
 // in turn, within the downloader's bounds each, and stand in place of their
 // entries. Touches no widget: it may run on a worker thread.
 ResolvedAddress resolveAddress(Downloader& downloader, const QString& url, const QString& path);
+
+// Why a resolved address gives nothing to play, in the user's words: the
+// failure, "The playlist could not be read." or "The playlist names no
+// server that can be played."; empty when a server may be played.
+QString nothingToPlay(const ResolvedAddress& resolved);

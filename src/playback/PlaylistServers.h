@@ -1,8 +1,10 @@
 #pragma once
 
 #include "playback/AddressKind.h"
+#include "playback/PlaylistText.h"
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -15,3 +17,8 @@
 // (see resolveAddress).
 QStringList playlistServers(AddressKind kind, const QString& address, QByteArrayView body,
                             QByteArrayView contentType, const QUrl& finalAddress);
+
+// The same servers, each with the title the playlist gives it (PLS TitleN,
+// the M3U #EXTINF line, the XSPF track title; none for ASX).
+QList<PlaylistEntry> playlistEntries(AddressKind kind, const QString& address, QByteArrayView body,
+                                     QByteArrayView contentType, const QUrl& finalAddress);

@@ -37,26 +37,47 @@ QString serverOf(QStringView value, const QUrl& base) {
     return resolvePlaylistEntry(base, written);
 }
 
-void takeLine(QStringView line, const QUrl& base, QStringList& servers) {
-    const qsizetype equals = line.indexOf(u'=');
-    const QStringView key = equals < 0 ? line : withoutTrailingBlanks(line.first(equals));
-    if (!key.startsWith(u"File", Qt::CaseInsensitive)) {
-        return;
-    }
-    servers.append(
-        serverOf(equals < 0 ? line : withoutLeadingBlanks(line.sliced(equals + 1)), base));
+// The number after a key's word, or -1 when the rest is not a number.
+int keyNumber(QStringView key, qsizetype wordLength) {
+    bool isNumber = false;
+    const int number = key.sliced(wordLength).toInt(&isNumber);
+    return isNumber && number >= 0 ? number : -1;
 }
 
 }  // namespace
 
-QStringList parsePlsServers(const QByteArray& text, const QUrl& base) {
+QList<PlaylistEntry> parsePlsServerEntries(const QByteArray& text, const QUrl& base) {
     // Without a byte-order mark every byte stays one character, as the
     // format has always been read.
     const QString decoded =
         hasByteOrderMark(text) ? decodePlaylistText(text, false) : QString::fromLatin1(text);
-    QStringList servers;
+    QList<PlaylistEntry> entries;
+    QList<int> numbers;
+    QMap<int, QString> titles;
     for (const QStringView line : splitTextLines(QStringView(decoded))) {
-        takeLine(line, base, servers);
+        const qsizetype equals = line.indexOf(u'=');
+        const QStringView key = equals < 0 ? line : withoutTrailingBlanks(line.first(equals));
+        if (key.startsWith(u"File", Qt::CaseInsensitive)) {
+            const QStringView value =
+                equals < 0 ? line : withoutLeadingBlanks(line.sliced(equals + 1));
+            entries.append({QString(), serverOf(value, base)});
+            numbers.append(equals < 0 ? -1 : keyNumber(key, 4));
+        } else if (equals >= 0 && key.startsWith(u"Title", Qt::CaseInsensitive)) {
+            if (const int number = keyNumber(key, 5); number >= 0) {
+                titles.insert(number, line.sliced(equals + 1).trimmed().toString());
+            }
+        }
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        entries[i].title = titles.value(numbers.at(i));
+    }
+    return entries;
+}
+
+QStringList parsePlsServers(const QByteArray& text, const QUrl& base) {
+    QStringList servers;
+    for (const PlaylistEntry& entry : parsePlsServerEntries(text, base)) {
+        servers.append(entry.address);
     }
     return servers;
 }

@@ -21,6 +21,10 @@
 // empty ones too, stay as written.
 QStringList parsePlsServers(const QByteArray& text, const QUrl& base = QUrl());
 
+// The same servers, each with the value of the TitleN (any letter case,
+// trimmed) of its FileN's number; empty when there is none.
+QList<PlaylistEntry> parsePlsServerEntries(const QByteArray& text, const QUrl& base = QUrl());
+
 // The FileN entries of a PLS playlist in the order of their lines, each with
 // the value of the TitleN of the same number. Unlike the servers above, keys
 // and values are trimmed, numbered keys only count, and the text is UTF-8

@@ -170,6 +170,8 @@ public:
     void playForAlarm(const QString& address);
     // A change to the station list: shown, then saved and played as it asks.
     void applyStationChange(const StationChange& change);
+    // Ends a recording in progress, if any.
+    void endRecording();
     // The address of the latest request to play, whose download may still run.
     const QString& requestedAddress() const { return m_requestedAddress; }
 
@@ -240,7 +242,6 @@ private:
     void requestAddress(QString address, QString name);
     void dropWaitingRequests();
     void startPlaying(const QString& address, const QString& name);
-    void endRecording();
     void timerTick();
     void queueTick();
     void takeCommand(CommandChannel channel);
