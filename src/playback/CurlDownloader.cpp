@@ -1,6 +1,7 @@
 #include "playback/CurlDownloader.h"
 
 #include "common/UniqueFd.h"
+#include "playback/UserAgent.h"
 
 #include <QFile>
 #include <QUrl>
@@ -227,7 +228,7 @@ DownloadResult CurlDownloader::fetch(const QString& url, const QString& path,
             CURLE_OK &&
         api->easySetopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
         api->easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
-        api->easySetopt(handle, CURLOPT_USERAGENT, "Orvanta/1.0") == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK &&
         api->easySetopt(handle, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK &&
         api->easySetopt(handle, CURLOPT_HTTP200ALIASES, icyStatus.get()) == CURLE_OK &&
         api->easySetopt(handle, CURLOPT_HEADERFUNCTION, &takeHeader) == CURLE_OK &&
