@@ -49,8 +49,8 @@ int keyNumber(QStringView key, qsizetype wordLength) {
 QList<PlaylistEntry> parsePlsServerEntries(const QByteArray& text, const QUrl& base) {
     // Without a byte-order mark every byte stays one character, as the
     // format has always been read.
-    const QString decoded =
-        hasByteOrderMark(text) ? decodePlaylistText(text, false) : QString::fromLatin1(text);
+    const bool marked = hasByteOrderMark(text);
+    const QString decoded = marked ? decodePlaylistText(text, false) : QString::fromLatin1(text);
     QList<PlaylistEntry> entries;
     QList<int> numbers;
     QMap<int, QString> titles;
@@ -64,7 +64,10 @@ QList<PlaylistEntry> parsePlsServerEntries(const QByteArray& text, const QUrl& b
             numbers.append(equals < 0 ? -1 : keyNumber(key, 4));
         } else if (equals >= 0 && key.startsWith(u"Title", Qt::CaseInsensitive)) {
             if (const int number = keyNumber(key, 5); number >= 0) {
-                titles.insert(number, line.sliced(equals + 1).trimmed().toString());
+                const QStringView title = line.sliced(equals + 1).trimmed();
+                // Titles are no addresses: UTF-8 when they are valid UTF-8.
+                titles.insert(number, marked ? title.toString()
+                                             : decodePlaylistText(title.toLatin1(), false));
             }
         }
     }

@@ -22,7 +22,8 @@
 QStringList parsePlsServers(const QByteArray& text, const QUrl& base = QUrl());
 
 // The same servers, each with the value of the TitleN (any letter case,
-// trimmed) of its FileN's number; empty when there is none.
+// trimmed, UTF-8 when its bytes are valid UTF-8) of its FileN's number;
+// empty when there is none.
 QList<PlaylistEntry> parsePlsServerEntries(const QByteArray& text, const QUrl& base = QUrl());
 
 // The FileN entries of a PLS playlist in the order of their lines, each with

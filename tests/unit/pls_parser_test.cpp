@@ -80,6 +80,15 @@ TEST(PlsRelativeEntries, ResolveAgainstThePlaylistsAddress) {
                      QString()}));
 }
 
+TEST(PlsServerTitles, EachServerHasTheTitleOfItsNumber) {
+    const QList<PlaylistEntry> entries = parsePlsServerEntries(
+        "[playlist]\ntitle2 = Caf\xC3\xA9\nFile1=http://a.example/s\nFile2=http://b.example/s\n"
+        "Title1=One\nFile=x\n");
+    EXPECT_EQ(entries, (QList<PlaylistEntry>{{QStringLiteral("One"), kA},
+                                             {QStringLiteral("Caf\u00e9"), kB},
+                                             {QString(), QStringLiteral("x")}}));
+}
+
 TEST(PlsFileTest, ReadsTheFileAsItsBytesSay) {
     QFile file(QStringLiteral("playlist.txt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
