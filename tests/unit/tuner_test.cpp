@@ -78,6 +78,29 @@ TEST_F(TunerTest, AFailedRequestReportsAndLeavesThePlayerAlone) {
     EXPECT_TRUE(player.calls().isEmpty());
 }
 
+// A read-only data directory must not keep the station from playing.
+TEST(TunerPlaylistFileTest, WithoutAWritableDirectoryItPlaysAndSaysSoOnce) {
+    FakeMediaPlayer player;
+    FakeDownloader downloader;
+    RecordingEvents events;
+    FakeMonotonicClock clock;
+    InlineWorker worker;
+    Tuner tuner{player, downloader, worker,
+                events, clock,      QStringLiteral("no-such-dir/playlist.txt")};
+    downloader.bodies.insert(kUrl, "[playlist]\nFile1=" + kServers[0].toLatin1() + "\n");
+
+    ::testing::internal::CaptureStderr();
+    tuner.startPlayingPlaylist(kUrl, QStringLiteral("Radio"));
+    tuner.startPlayingPlaylist(kUrl, QStringLiteral("Radio"));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(tuner.currentServer(), kServers[0]);
+    const std::string note = "no-such-dir/playlist.txt could not be written (";
+    ASSERT_NE(said.find(note), std::string::npos) << said;
+    EXPECT_EQ(said.find(note, said.find(note) + 1), std::string::npos) << said;
+    EXPECT_NE(said.find("; the playlist is read from memory\n"), std::string::npos) << said;
+}
+
 TEST_F(TunerTest, ServerIndexOutsideTheListChangesNothing) {
     tuner.startPlayingPlaylist(kUrl, QStringLiteral("Radio"));
     player.clearLog();
