@@ -246,8 +246,13 @@ DownloadResult CurlDownloader::fetch(const QString& url, const QString& path,
     const bool flushed = file.flush();
     file.close();
     const char* effective = nullptr;
+    long redirects = 0;
+    // Without a redirect the address stays as written: libcurl's own form of
+    // it may differ (a slash added, escapes changed).
     if (!local.fd.valid() &&
-        api->easyGetinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+        api->easyGetinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects) == CURLE_OK &&
+        redirects > 0 && api->easyGetinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+        effective) {
         outcome.finalUrl = QString::fromUtf8(effective);
     }
     outcome.head = transfer.head;
