@@ -28,6 +28,9 @@ public:
     MemoryFile() : m_fd(::memfd_create("orvanta-playlist", MFD_CLOEXEC)) {
         if (!m_fd.valid()) {
             m_error = qt_error_string(errno);
+        } else if (!QFile::exists(path())) {
+            m_fd.reset();
+            m_error = QStringLiteral("/proc/self/fd is not there");
         }
     }
     bool valid() const { return m_fd.valid(); }
@@ -85,22 +88,17 @@ QString notKeptText(const QString& path, const QString& error) {
         .arg(QFileInfo(path).absoluteFilePath(), error);
 }
 
-// Downloads into a file beside path that takes path's place only when the
-// whole body came.
-Fetched fetchBeside(Downloader& downloader, const QString& url, const QString& path,
-                    const StreamDecision& decide) {
+// Downloads into memory and keeps a complete playlist in path, replacing
+// it in one step; a playlist that cannot be kept is still read.
+Fetched fetchAndKeep(Downloader& downloader, const QString& url, const QString& path,
+                     const StreamDecision& decide) {
     removeStaleScratchFiles(path);
-    AtomicFile file(path, S_IRUSR | S_IWUSR);
-    if (!file.open()) {
-        Fetched fetched = fetchIntoMemory(downloader, url, decide);
-        fetched.notKept = notKeptText(path, file.errorString());
-        return fetched;
-    }
-    Fetched fetched;
-    fetched.result = downloader.fetch(url, file.writePath(), decide);
-    readBack(fetched, file.writePath());
-    if (fetched.result.outcome == DownloadResult::Outcome::Complete && !file.commit()) {
-        fetched.notKept = notKeptText(path, file.errorString());
+    Fetched fetched = fetchIntoMemory(downloader, url, decide);
+    if (fetched.result.outcome == DownloadResult::Outcome::Complete) {
+        AtomicFile file(path, S_IRUSR | S_IWUSR);
+        if (!file.open() || !file.write(fetched.body) || !file.commit()) {
+            fetched.notKept = notKeptText(path, file.errorString());
+        }
     }
     return fetched;
 }
@@ -230,7 +228,7 @@ ResolvedAddress resolveAddress(Downloader& downloader, const QString& url, const
         return isStreamResponse(head.contentType, head.icyHeaders, firstBytes);
     };
     const Fetched fetched = path.isEmpty() ? fetchIntoMemory(downloader, url, isStream)
-                                           : fetchBeside(downloader, url, path, isStream);
+                                           : fetchAndKeep(downloader, url, path, isStream);
     ResolvedAddress resolved;
     resolved.notKept = fetched.notKept;
     if (fetched.result.outcome == DownloadResult::Outcome::Failed) {

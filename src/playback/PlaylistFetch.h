@@ -30,17 +30,14 @@ struct ResolvedAddress {
 inline constexpr int kMaxAsxReferenceDepth = 3;
 inline constexpr int kMaxAsxReferenceFetches = 16;
 
-// Downloads url into a temporary file beside path, but stops as soon as the
-// answer is a stream (which then is its own only server, at the address it
-// finally came from after redirects, and path stays as it was). A playlist
-// replaces path only when the whole of it came, so a failed download never
-// leaves a partial file behind nor replaces the playlist of an earlier
-// request; where the file system allows, the temporary file has no name until
-// the download is complete, so even a killed process leaves nothing behind,
-// and temporary files of an earlier fetch that was killed are removed first.
-// When no file can be written beside path (a read-only directory, a full
-// disk), the download goes to memory and the playlist is read from there;
-// notKept says why. An empty path asks for memory only and touches no file.
+// Downloads url into memory, but stops as soon as the answer is a stream
+// (which then is its own only server, at the address it finally came from
+// after redirects, and path stays as it was). A complete playlist then
+// replaces path in one step, so a failed download never leaves a partial
+// file behind nor replaces the playlist of an earlier request, and temporary
+// files of an earlier save that was killed are removed first. When path
+// cannot be written (a read-only directory, a full disk), the playlist is
+// still read; notKept says why. An empty path touches no file at all.
 // The playlist is read by its kind, relative entries against the address it
 // finally came from; the entry references of an ASX playlist are downloaded
 // in turn, within the downloader's bounds each, and stand in place of their
