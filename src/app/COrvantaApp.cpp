@@ -22,6 +22,7 @@ const char* const kAlreadyRunning =
 const char* const kHelp =
     "Usage: orvanta [PLAY | STOP | NEXT | PREV]\n"
     "       orvanta --from-menu\n"
+    "       orvanta --resolve ADDRESS\n"
     "       orvanta --help | --version\n"
     "\n"
     "Orvanta is an internet-radio receiver. The first start opens its window and\n"
@@ -35,6 +36,10 @@ const char* const kHelp =
     "  --from-menu  start as the application menu does: keep the files in\n"
     "               $XDG_DATA_HOME/orvanta (~/.local/share/orvanta), or bring\n"
     "               the window of the running copy to the front\n"
+    "  --resolve ADDRESS\n"
+    "               print the servers a station's address gives, one a line\n"
+    "               in the order they would be tried, each with its title\n"
+    "               after a tab, or why there is nothing to play\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n";
 

@@ -9,6 +9,7 @@
 #include "app/MprisService.h"
 #include "app/NetworkManagerStatus.h"
 #include "app/RemoteCommandInbox.h"
+#include "app/ResolveCommand.h"
 #include "app/SessionMediaControl.h"
 #include "common/DataFiles.h"
 #include "common/MonotonicClock.h"
@@ -57,6 +58,17 @@ int runFind(int& argc, char** argv, const QStringList& words) {
                                   parseDirectoryServers(environmentText("ORVANTA_DIRECTORY")),
                                   directoryUserAgent(), std::chrono::seconds(6));
     return runFindCommand(directory, words, stdout, stderr);
+}
+
+// No display, no running copy, no file: what a play request would try.
+int runResolve(int& argc, char** argv, const ResolveArguments& resolve) {
+    if (resolve.usage) {
+        std::fputs("Usage: orvanta --resolve ADDRESS\n", stderr);
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    CurlDownloader downloader;
+    return runResolveCommand(downloader, resolve.address, stdout, stderr);
 }
 
 int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
@@ -159,6 +171,9 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write must fail like one to a full disk, so the
     // save can say so, instead of the signal ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    if (const ResolveArguments resolve = resolveArguments(argc, argv); resolve.isResolve) {
+        return runResolve(argc, argv, resolve);
+    }
     if (const FindArguments find = findArguments(argc, argv); find.isFind) {
         return runFind(argc, argv, find.words);
     }

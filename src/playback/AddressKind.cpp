@@ -3,6 +3,9 @@
 #include <gst/base/gsttypefindhelper.h>
 #include <gst/gst.h>
 
+#include <QList>
+#include <QUrl>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -109,12 +112,27 @@ bool startsWithNoCase(QByteArrayView text, QByteArrayView prefix) {
            text.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
 }
 
-bool isHlsText(QByteArrayView text) {
+// The leading lines of a text, each without its line end, after a
+// byte-order mark and blank lines: comment lines ("#...") and the first
+// other line. Enough to tell M3U and HLS from other text.
+QList<QByteArrayView> leadingLines(QByteArrayView text) {
     text = skipBomAndSpace(text);
-    if (!text.startsWith("#EXTM3U")) {
-        return false;
+    QList<QByteArrayView> lines;
+    while (!text.isEmpty()) {
+        qsizetype end = 0;
+        while (end < text.size() && text.at(end) != '\n' && text.at(end) != '\r') {
+            ++end;
+        }
+        const QByteArrayView line = text.first(end).trimmed();
+        if (!line.isEmpty()) {
+            lines.append(line);
+            if (!line.startsWith('#')) {
+                break;
+            }
+        }
+        text = text.sliced(end == text.size() ? end : end + 1);
     }
-    return text.indexOf("\n#EXT-X-") >= 0 || text.indexOf("\r#EXT-X-") >= 0;
+    return lines;
 }
 
 // A line such as "http://host/x" or "file:///x": a scheme, then "://".
@@ -128,9 +146,42 @@ bool isAbsoluteAddressLine(QByteArrayView text) {
            text.sliced(i).startsWith("://");
 }
 
+// M3U text: it begins with #EXTM3U, #EXTINF or an HLS tag, or with comment
+// lines before #EXTM3U, or its first line that is no comment is an address.
 bool isM3uText(QByteArrayView text) {
+    const QList<QByteArrayView> lines = leadingLines(text);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArrayView line = lines.at(i);
+        if (startsWithNoCase(line, "#EXTM3U") ||
+            (i == 0 && (startsWithNoCase(line, "#EXTINF") || line.startsWith("#EXT-X-")))) {
+            return true;
+        }
+        if (!line.startsWith('#')) {
+            return isAbsoluteAddressLine(line);
+        }
+    }
+    return false;
+}
+
+// HLS carries #EXT-X- tags; without them a list in the HLS type or under an
+// .m3u8 address is a plain M3U list.
+bool isHlsText(QByteArrayView text) {
+    if (!isM3uText(text)) {
+        return false;
+    }
     text = skipBomAndSpace(text);
-    return text.startsWith("#EXTM3U") || isAbsoluteAddressLine(text);
+    return text.startsWith("#EXT-X-") || text.indexOf("\n#EXT-X-") >= 0 ||
+           text.indexOf("\r#EXT-X-") >= 0;
+}
+
+// The header object of an ASF file, the binary stream an .asx address may
+// turn out to be.
+constexpr QByteArrayView kAsfHeaderGuid(
+    "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
+
+bool isM3u8Address(QStringView address) {
+    const QUrl url(address.toString());
+    return url.path().endsWith(u".m3u8", Qt::CaseInsensitive);
 }
 
 // The name of the first element of an XML text, after its declaration,
@@ -168,8 +219,8 @@ QByteArrayView rootElementName(QByteArrayView text) {
 bool beginsAsPlaylist(QByteArrayView text) {
     text = skipBomAndSpace(text);
     const QByteArrayView root = rootElementName(text);
-    return startsWithNoCase(text, "[playlist]") || isM3uText(text) || root == "playlist" ||
-           root.compare("asx", Qt::CaseInsensitive) == 0;
+    return startsWithNoCase(text, "[playlist]") || startsWithNoCase(text, "[reference]") ||
+           isM3uText(text) || root == "playlist" || root.compare("asx", Qt::CaseInsensitive) == 0;
 }
 
 // Enough bytes of a body to tell a playlist's text from audio.
@@ -184,7 +235,7 @@ QByteArray mediaType(QByteArrayView contentType) {
 }
 
 bool isStreamResponse(QByteArrayView contentType, bool icyHeaders, QByteArrayView firstBytes) {
-    if (icyHeaders) {
+    if (icyHeaders || firstBytes.startsWith(kAsfHeaderGuid)) {
         return true;
     }
     const QByteArray type = mediaType(contentType);
@@ -210,24 +261,31 @@ bool isWebPage(QByteArrayView contentType, QByteArrayView body) {
     return (type == "text/html" || type == "application/xhtml+xml") && !beginsAsPlaylist(body);
 }
 
-AddressKind classifyAddress(QByteArrayView contentType, bool icyHeaders, QByteArrayView body) {
+AddressKind classifyAddress(QByteArrayView contentType, bool icyHeaders, QByteArrayView body,
+                            QStringView address) {
     if (isStreamResponse(contentType, icyHeaders, body) ||
         (isAudioType(mediaType(contentType)) && !beginsAsPlaylist(body))) {
         return AddressKind::Stream;
     }
     const QByteArray type = mediaType(contentType);
-    if (isOneOf(type, kHlsTypes) || isHlsText(body)) {
+    if (isHlsText(body)) {
         return AddressKind::Hls;
     }
-    if (isOneOf(type, kM3uTypes) || isM3uText(body)) {
+    if (isOneOf(type, kM3uTypes) || isOneOf(type, kHlsTypes) || isM3uText(body)) {
         return AddressKind::M3u;
     }
     const QByteArrayView root = rootElementName(body);
     if (isOneOf(type, kXspfTypes) || root == "playlist") {
         return AddressKind::Xspf;
     }
-    if (isOneOf(type, kAsxTypes) || root.compare("asx", Qt::CaseInsensitive) == 0) {
+    if (isOneOf(type, kAsxTypes) || root.compare("asx", Qt::CaseInsensitive) == 0 ||
+        startsWithNoCase(skipBomAndSpace(body), "[reference]")) {
         return AddressKind::Asx;
+    }
+    // Web servers give .m3u8 files a type of their own or none that helps.
+    if (isM3u8Address(address) && root.isEmpty() &&
+        !startsWithNoCase(skipBomAndSpace(body), "[playlist]") && !isWebPage(contentType, body)) {
+        return AddressKind::M3u;
     }
     return AddressKind::Pls;
 }

@@ -1,8 +1,11 @@
 #include "playback/AsxParser.h"
 
+#include "common/TextLines.h"
 #include "playback/PlaylistText.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,12 +45,37 @@ QString decodeReferences(const QString& value) {
     return out;
 }
 
+QList<AsxEntry> referenceEntries(QByteArrayView body, const QUrl& base) {
+    QList<AsxEntry> entries;
+    const QString text = decodePlaylistText(body, false);
+    for (const QStringView line : splitTextLines(QStringView(text))) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0 || !line.first(equals).trimmed().startsWith(u"Ref", Qt::CaseInsensitive)) {
+            continue;
+        }
+        const QString server = resolvePlaylistEntry(base, line.sliced(equals + 1).toString());
+        if (!server.isEmpty()) {
+            entries.append({server, false});
+        }
+    }
+    return entries;
+}
+
 }  // namespace
 
-QStringList parseAsxServers(QByteArrayView body, const QUrl& base) {
+bool isAsxReferenceText(QByteArrayView body) {
+    const QString start =
+        decodePlaylistText(body.first(std::min<qsizetype>(body.size(), 64)), false).trimmed();
+    return start.startsWith(u"[Reference]", Qt::CaseInsensitive);
+}
+
+QList<AsxEntry> parseAsxEntries(QByteArrayView body, const QUrl& base) {
+    if (isAsxReferenceText(body)) {
+        return referenceEntries(body, base);
+    }
     static const QRegularExpression comment(QStringLiteral("<!--.*?(-->|$)"),
                                             QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression refTag(QStringLiteral("<\\s*ref(?=[\\s/>])([^>]*)"),
+    static const QRegularExpression refTag(QStringLiteral("<\\s*(ref|entryref)(?=[\\s/>])([^>]*)"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression href(
         QStringLiteral("(?:^|\\s)href\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
@@ -55,18 +83,29 @@ QStringList parseAsxServers(QByteArrayView body, const QUrl& base) {
 
     QString text = decodePlaylistText(body, false);
     text.remove(comment);
-    QStringList servers;
+    QList<AsxEntry> entries;
     QRegularExpressionMatchIterator tags = refTag.globalMatch(text);
     while (tags.hasNext()) {
-        const QString attributes = tags.next().captured(1);
-        const QRegularExpressionMatch value = href.match(attributes);
+        const QRegularExpressionMatch tag = tags.next();
+        const QRegularExpressionMatch value = href.match(tag.captured(2));
         if (!value.hasMatch()) {
             continue;
         }
         const QString written = value.captured(1) + value.captured(2) + value.captured(3);
-        const QString server = resolvePlaylistEntry(base, decodeReferences(written));
-        if (!server.isEmpty()) {
-            servers.append(server);
+        const QString address = resolvePlaylistEntry(base, decodeReferences(written));
+        if (!address.isEmpty()) {
+            entries.append(
+                {address, tag.captured(1).compare(u"entryref", Qt::CaseInsensitive) == 0});
+        }
+    }
+    return entries;
+}
+
+QStringList parseAsxServers(QByteArrayView body, const QUrl& base) {
+    QStringList servers;
+    for (const AsxEntry& entry : parseAsxEntries(body, base)) {
+        if (!entry.reference) {
+            servers.append(entry.address);
         }
     }
     return servers;

@@ -1,6 +1,7 @@
 #include "playback/CurlDownloader.h"
 
 #include "common/UniqueFd.h"
+#include "playback/UserAgent.h"
 
 #include <QFile>
 #include <QUrl>
@@ -227,7 +228,7 @@ DownloadResult CurlDownloader::fetch(const QString& url, const QString& path,
             CURLE_OK &&
         api->easySetopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
         api->easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
-        api->easySetopt(handle, CURLOPT_USERAGENT, "Orvanta/1.0") == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK &&
         api->easySetopt(handle, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK &&
         api->easySetopt(handle, CURLOPT_HTTP200ALIASES, icyStatus.get()) == CURLE_OK &&
         api->easySetopt(handle, CURLOPT_HEADERFUNCTION, &takeHeader) == CURLE_OK &&
@@ -245,8 +246,13 @@ DownloadResult CurlDownloader::fetch(const QString& url, const QString& path,
     const bool flushed = file.flush();
     file.close();
     const char* effective = nullptr;
+    long redirects = 0;
+    // Without a redirect the address stays as written: libcurl's own form of
+    // it may differ (a slash added, escapes changed).
     if (!local.fd.valid() &&
-        api->easyGetinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+        api->easyGetinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects) == CURLE_OK &&
+        redirects > 0 && api->easyGetinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+        effective) {
         outcome.finalUrl = QString::fromUtf8(effective);
     }
     outcome.head = transfer.head;

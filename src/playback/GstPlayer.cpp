@@ -1,5 +1,7 @@
 #include "playback/GstPlayer.h"
 
+#include "playback/UserAgent.h"
+
 #include "playback/ErrorText.h"
 #include "playback/GstRecorder.h"
 #include "playback/IcyMetadata.h"
@@ -254,6 +256,9 @@ void GstPlayer::refresh() {
 }
 
 void GstPlayer::onSourceSetup(GstElement*, GstElement* source, void* player) {
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(source), "user-agent") != nullptr) {
+        g_object_set(source, "user-agent", kUserAgent, nullptr);
+    }
     Flow& flow = static_cast<GstPlayer*>(player)->m_flow;
     g_autoptr(GstPad) pad = gst_element_get_static_pad(source, "src");
     if (pad == nullptr) {

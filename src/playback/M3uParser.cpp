@@ -22,14 +22,32 @@ bool declaresUtf8(QByteArrayView contentType) {
     return value.startsWith("utf-8") || value.startsWith("utf8");
 }
 
-// Attributes before the comma may quote commas of their own.
+// Attributes before the comma may quote commas of their own. Lists in use
+// leave quotes unclosed, so inside quotes only a quote before a blank, a
+// comma or the end closes; a quote never closed ends at the first comma after it.
 QString extinfTitle(const QString& line) {
-    bool quoted = false;
+    qsizetype opened = -1;
     for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line.at(i) == u'"') {
-            quoted = !quoted;
-        } else if (line.at(i) == u',' && !quoted) {
+        const QChar c = line.at(i);
+        if (opened < 0 && c == u',') {
             return line.sliced(i + 1).trimmed();
+        }
+        if (c != u'"') {
+            continue;
+        }
+        if (opened < 0) {
+            opened = i;
+            continue;
+        }
+        const QChar next = i + 1 < line.size() ? line.at(i + 1) : QChar(u' ');
+        if (next == u',' || next.isSpace()) {
+            opened = -1;
+        }
+    }
+    if (opened >= 0) {
+        const qsizetype comma = line.indexOf(u',', opened);
+        if (comma >= 0) {
+            return line.sliced(comma + 1).trimmed();
         }
     }
     return {};

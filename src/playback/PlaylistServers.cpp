@@ -2,23 +2,40 @@
 
 #include "playback/AsxParser.h"
 #include "playback/M3uParser.h"
+#include "playback/PlaylistText.h"
 #include "playback/PlsParser.h"
 #include "playback/XspfParser.h"
 
-QStringList playlistServers(AddressKind kind, const QString& address, QByteArrayView body,
-                            QByteArrayView contentType, const QUrl& finalAddress) {
+QList<PlaylistEntry> playlistEntries(AddressKind kind, const QString& address, QByteArrayView body,
+                                     QByteArrayView contentType, const QUrl& finalAddress) {
     switch (kind) {
         case AddressKind::Stream:
         case AddressKind::Hls:
-            return {address};
+            return {{QString(), address}};
         case AddressKind::M3u:
-            return parseM3uServers(body, contentType, finalAddress);
+            return parseM3uEntries(utf16AsUtf8(body), contentType, finalAddress);
         case AddressKind::Xspf:
-            return parseXspfServers(body.toByteArray(), finalAddress);
-        case AddressKind::Asx:
-            return parseAsxServers(body, finalAddress);
+            // The XML reader knows every encoding a document may declare.
+            return parseXspfEntries(body.toByteArray(), finalAddress);
+        case AddressKind::Asx: {
+            QList<PlaylistEntry> entries;
+            for (const QString& server : parseAsxServers(utf16AsUtf8(body), finalAddress)) {
+                entries.append({QString(), server});
+            }
+            return entries;
+        }
         case AddressKind::Pls:
             break;
     }
-    return parsePlsServers(body.toByteArray());
+    return parsePlsServerEntries(utf16AsUtf8(body), finalAddress);
+}
+
+QStringList playlistServers(AddressKind kind, const QString& address, QByteArrayView body,
+                            QByteArrayView contentType, const QUrl& finalAddress) {
+    QStringList servers;
+    for (const PlaylistEntry& entry :
+         playlistEntries(kind, address, body, contentType, finalAddress)) {
+        servers.append(entry.address);
+    }
+    return servers;
 }

@@ -10,22 +10,77 @@
 
 namespace {
 
-void takeLine(QByteArrayView line, QStringList& servers) {
-    static const QByteArrayView kServerKey("File");
-    if (!line.startsWith(kServerKey)) {
-        return;
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+QStringView withoutTrailingBlanks(QStringView text) {
+    while (!text.isEmpty() && isBlank(text.back())) {
+        text.chop(1);
     }
-    const qsizetype equals = line.indexOf('=');
-    const QByteArrayView value = equals < 0 ? line : line.sliced(equals + 1);
-    servers.append(QString::fromLatin1(value));
+    return text;
+}
+
+QStringView withoutLeadingBlanks(QStringView text) {
+    while (!text.isEmpty() && isBlank(text.front())) {
+        text = text.sliced(1);
+    }
+    return text;
+}
+
+QString serverOf(QStringView value, const QUrl& base) {
+    const QString written = value.toString();
+    if (written.isEmpty() || !base.isValid() || base.isRelative() ||
+        !QUrl(written, QUrl::TolerantMode).isRelative()) {
+        return written;
+    }
+    return resolvePlaylistEntry(base, written);
+}
+
+// The number after a key's word, or -1 when the rest is not a number.
+int keyNumber(QStringView key, qsizetype wordLength) {
+    bool isNumber = false;
+    const int number = key.sliced(wordLength).toInt(&isNumber);
+    return isNumber && number >= 0 ? number : -1;
 }
 
 }  // namespace
 
-QStringList parsePlsServers(const QByteArray& text) {
+QList<PlaylistEntry> parsePlsServerEntries(const QByteArray& text, const QUrl& base) {
+    // Without a byte-order mark every byte stays one character, as the
+    // format has always been read.
+    const bool marked = hasByteOrderMark(text);
+    const QString decoded = marked ? decodePlaylistText(text, false) : QString::fromLatin1(text);
+    QList<PlaylistEntry> entries;
+    QList<int> numbers;
+    QMap<int, QString> titles;
+    for (const QStringView line : splitTextLines(QStringView(decoded))) {
+        const qsizetype equals = line.indexOf(u'=');
+        const QStringView key = equals < 0 ? line : withoutTrailingBlanks(line.first(equals));
+        if (key.startsWith(u"File", Qt::CaseInsensitive)) {
+            const QStringView value =
+                equals < 0 ? line : withoutLeadingBlanks(line.sliced(equals + 1));
+            entries.append({QString(), serverOf(value, base)});
+            numbers.append(equals < 0 ? -1 : keyNumber(key, 4));
+        } else if (equals >= 0 && key.startsWith(u"Title", Qt::CaseInsensitive)) {
+            if (const int number = keyNumber(key, 5); number >= 0) {
+                const QStringView title = line.sliced(equals + 1).trimmed();
+                // Titles are no addresses: UTF-8 when they are valid UTF-8.
+                titles.insert(number, marked ? title.toString()
+                                             : decodePlaylistText(title.toLatin1(), false));
+            }
+        }
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        entries[i].title = titles.value(numbers.at(i));
+    }
+    return entries;
+}
+
+QStringList parsePlsServers(const QByteArray& text, const QUrl& base) {
     QStringList servers;
-    for (const QByteArrayView line : splitTextLines(text)) {
-        takeLine(line, servers);
+    for (const PlaylistEntry& entry : parsePlsServerEntries(text, base)) {
+        servers.append(entry.address);
     }
     return servers;
 }

@@ -109,6 +109,10 @@ void Tuner::startPlayingPlaylist(QString _urlString, const QString& stationName)
 void Tuner::resolved(ResolvedAddress resolved) {
     // What waited behind the gate runs from the event loop, after this.
     m_resolving.reset();
+    if (!resolved.notKept.isEmpty() && !m_saidNotKept) {
+        m_saidNotKept = true;
+        std::fprintf(stderr, "orvanta: %s\n", qUtf8Printable(resolved.notKept));
+    }
     // A failed download must not leave an older playlist to be played under
     // the new name, so it takes the same path as an unreadable file.
     if (resolved.cancelled) {
@@ -118,19 +122,20 @@ void Tuner::resolved(ResolvedAddress resolved) {
         m_events.playlistFailed(resolved.failure);
         return;
     }
+    const QString nothing = nothingToPlay(resolved);
     m_servers = std::move(resolved.servers);
     m_playable = std::move(resolved.playable);
     m_local = localServers(m_servers);
     m_events.serversChanged();
-    if (m_servers.isEmpty()) {
-        return;
-    }
-    const ReconnectPolicy::Action action = m_policy.start(m_playable, 0, m_local);
-    if (action.kind == ReconnectPolicy::Action::Kind::GiveUp) {
+    const ReconnectPolicy::Action action =
+        nothing.isEmpty() ? m_policy.start(m_playable, 0, m_local) : ReconnectPolicy::Action{};
+    if (!nothing.isEmpty() || action.kind == ReconnectPolicy::Action::Kind::GiveUp) {
         // Nothing of the new station may be played: the old one must not go
         // on under its name.
         disconnectFromServer();
-        giveUp(-1, QStringLiteral("The playlist names no server that can be played."));
+        giveUp(-1, nothing.isEmpty()
+                       ? QStringLiteral("The playlist names no server that can be played.")
+                       : nothing);
         return;
     }
     carryOut(action);

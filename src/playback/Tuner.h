@@ -52,7 +52,8 @@ public:
     virtual void playlistFailed(const QString& reason) = 0;
     // No server of the request could be played: server is the row that
     // failed last and reason the player's words for it, or -1 when the
-    // playlist names no server that may be played at all.
+    // playlist names no server that may be played at all (none, only
+    // refused ones, or it could not be read); the player was stopped then.
     virtual void gaveUp(int /*server*/, const QString& /*reason*/) {}
 };
 
@@ -166,4 +167,5 @@ private:
     int m_connections = 0;
     unsigned m_requests = 0;  // counts resolves; only the latest one's answer counts
     bool m_gaveUp = false;
+    bool m_saidNotKept = false;  // that the playlist file could not be written, once
 };

@@ -176,6 +176,8 @@ public:
     void playForAlarm(const QString& address);
     // A change to the station list: shown, then saved and played as it asks.
     void applyStationChange(const StationChange& change);
+    // Ends a recording in progress, if any.
+    void endRecording();
     // The address of the latest request to play, whose download may still run.
     const QString& requestedAddress() const { return m_requestedAddress; }
     // The row of the station list that request was made from, and that
@@ -258,7 +260,6 @@ private:
     // A row of the list names the request; otherwise name does, or the
     // station list by the address when name is empty.
     void startPlaying(const QString& address, const QString& name, int row = -1);
-    void endRecording();
     void timerTick();
     void queueTick();
     void takeCommand(CommandChannel channel);

@@ -42,6 +42,8 @@ void COrvantaDlg::playlistFailed(const QString& reason) {
 void COrvantaDlg::gaveUp(int server, const QString& reason) {
     Q_EMIT stateChanged();
     if (server < 0) {
+        // The tuner stopped what played: a recording must not go on crediting it.
+        m_session.endRecording();
         playlistFailed(reason);
         return;
     }

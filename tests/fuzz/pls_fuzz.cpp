@@ -5,7 +5,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QStringList servers = parsePlsServers(bytes);
+    static const QUrl base(QStringLiteral("http://h.example/dir/radio.pls"));
+    const QStringList servers = parsePlsServers(bytes, base);
     // Every server comes from its own line, so there are never more than lines.
     if (servers.size() > bytes.count('\n') + 1) {
         std::abort();

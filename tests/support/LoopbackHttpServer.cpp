@@ -74,6 +74,8 @@ const char* reason(int status) {
             return "Moved Permanently";
         case 302:
             return "Found";
+        case 403:
+            return "Forbidden";
         case 404:
             return "Not Found";
         case 503:
@@ -155,8 +157,19 @@ void LoopbackHttpServer::answer(int client) {
         m_paths.append(path);
         m_heads.append(QByteArray(head).replace('\r', QByteArray()).trimmed());
         const QByteArray withoutQuery = path.split('?').first();
-        response = m_routes.value(
-            path, m_routes.value(withoutQuery, Response{404, "not found", {}, true, false}));
+        const QByteArray key = m_routes.contains(path) ? path : withoutQuery;
+        response = m_routes.value(key, Response{404, "not found", {}, true, false});
+        if (response.uses > 0 && ++m_used[key] > response.uses) {
+            response = Response{403, "used up", {}, true, false};
+        }
+        if (!response.onlyForUserAgent.isEmpty() &&
+            !head.contains("\r\nUser-Agent: " + response.onlyForUserAgent + "\r\n")) {
+            response = Response{200,
+                                "<!DOCTYPE html>\n<html><body>Listen in your browser</body></html>",
+                                {"Content-Type: text/html"},
+                                true,
+                                false};
+        }
     }
     if (response.delayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(response.delayMs));

@@ -25,6 +25,10 @@ public:
         int byteEveryMs = 20;
         QByteArray statusLine{};  // instead of "HTTP/1.1 <status> <reason>" when set
         int delayMs = 0;          // before the answer
+        // Answered this many times, then 403 like a used-up token; 0: always.
+        int uses = 0;
+        // When set, a request with any other User-Agent gets a web page instead.
+        QByteArray onlyForUserAgent{};
     };
 
     LoopbackHttpServer();
@@ -52,6 +56,7 @@ private:
     std::atomic<int> m_connections{0};
     mutable std::mutex m_mutex;
     QMap<QByteArray, Response> m_routes;
+    QMap<QByteArray, int> m_used;  // answers given, per route
     QList<QByteArray> m_paths;
     QList<QByteArray> m_heads;
     std::thread m_thread;

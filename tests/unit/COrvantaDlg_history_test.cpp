@@ -83,6 +83,16 @@ TEST_F(HistoryWindowTest, AFailedPlaylistDownloadIsALine) {
         << text.toStdString();
 }
 
+TEST_F(HistoryWindowTest, APlaylistWithNothingToPlayIsALineUnderTheRequestedName) {
+    fixture.downloader.bodies[QStringLiteral("http://s.example/empty.pls")] = "[playlist]\n";
+    fixture.window->session().playAddress(QStringLiteral("http://s.example/empty.pls"),
+                                          QStringLiteral("Empty FM"));
+    const QByteArray text = readFile(QStringLiteral("History.txt"));
+    EXPECT_TRUE(
+        text.endsWith("\tEmpty FM\t\tFailed: The playlist names no server that can be played.\n"))
+        << text.toStdString();
+}
+
 TEST_F(HistoryWindowTest, CtrlCCopiesTheSelectedRowsNewestFirst) {
     plays("Artist", "One");
     plays("", "Band - Two");

@@ -204,17 +204,21 @@ TEST_F(PlaybackWindowTest, PlayButtonRequestsTheAddressUntrimmed) {
     EXPECT_EQ(f.modal.boxes.size(), 1u);
 }
 
-TEST_F(PlaybackWindowTest, PlaylistWithoutServersKeepsThePlayerGoing) {
+TEST_F(PlaybackWindowTest, PlaylistWithoutServersStopsThePlayerAndSaysWhy) {
     dlg->session().playAddress(kOldUrl);
     f.player.clearLog();
 
     dlg->session().playAddress(kEmptyUrl);
 
-    EXPECT_TRUE(f.modal.boxes.empty());
+    ASSERT_EQ(f.modal.boxes.size(), 1u);
+    EXPECT_EQ(f.modal.boxes[0].text, kErrorText);
+    EXPECT_EQ(f.modal.boxes[0].caption, QStringLiteral("Error!"));
+    EXPECT_EQ(f.modal.boxes[0].informative,
+              QStringLiteral("The playlist names no server that can be played."));
     EXPECT_TRUE(dlg->tuner().servers().isEmpty());
     EXPECT_EQ(serversList(*dlg).GetCount(), 0);
-    EXPECT_EQ(dlg->tuner().currentServer(), kOldServers.front());
-    EXPECT_TRUE(f.player.calls().isEmpty());
+    EXPECT_EQ(dlg->tuner().currentServer(), QString());
+    EXPECT_EQ(f.player.calls(), QStringList({QStringLiteral("stop"), QStringLiteral("close")}));
 }
 
 TEST_F(PlaybackWindowTest, RequestingTheSameAddressAgainRestartsAtServerZero) {

@@ -91,6 +91,16 @@ TEST_F(RecordWindowTest, StoppingOrChangingTheStationEndsTheRecording) {
     EXPECT_EQ(f.recorder.calls.filter(QStringLiteral("stop")).size(), 2);
 }
 
+// A recording started while the next station's playlist still downloads
+// would credit the old stream to it.
+TEST_F(RecordWindowTest, APlaylistWithNothingToPlayEndsTheRecording) {
+    f.downloader.bodies[QStringLiteral("http://s.example/empty.m3u")] = "#EXTM3U\n";
+    f.downloader.onDownload = [this](const QString&) { f.recorder.recording = true; };
+    f.window->session().playAddress(QStringLiteral("http://s.example/empty.m3u"));
+    EXPECT_FALSE(f.recorder.recording);
+    EXPECT_EQ(f.recorder.calls.filter(QStringLiteral("stop")).size(), 1);
+}
+
 TEST_F(RecordWindowTest, AFailureIsToldOnceInABoxWhileTheWindowIsShown) {
     f.window->toggleRecording();
     f.recorder.failure = QStringLiteral("Recording stopped: No space left on device");

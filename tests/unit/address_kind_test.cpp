@@ -2,6 +2,7 @@
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
+#include <QString>
 
 namespace {
 
@@ -52,7 +53,17 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"PlaylistTypeIsNotSniffed", "audio/x-scpls", false, "ID3\x04", AddressKind::Pls},
         KindCase{"HlsByText", "", false, kHls, AddressKind::Hls},
         KindCase{"HlsByTextAsM3uType", "audio/x-mpegurl", false, kHls, AddressKind::Hls},
-        KindCase{"HlsByType", "application/vnd.apple.mpegurl", false, "seg.ts\n", AddressKind::Hls},
+        KindCase{"HlsTypeWithoutTagsIsM3u", "application/vnd.apple.mpegurl", false, "seg.ts\n",
+                 AddressKind::M3u},
+        KindCase{"HeaderlessHls", "application/octet-stream", false,
+                 "#EXT-X-TARGETDURATION:6\n#EXTINF:6,\nseg1.ts\n", AddressKind::Hls},
+        KindCase{"ExtinfFirstWhateverTheType", "audio/x-scpls", false, "#EXTINF:-1,R\nr.mp3\n",
+                 AddressKind::M3u},
+        KindCase{"ExtM3uAfterComments", "", false, "# one\n\n# two\n#EXTM3U\nr.mp3\n",
+                 AddressKind::M3u},
+        KindCase{"CommentsAloneAreNoM3u", "", false, "# one\n# two\n", AddressKind::Pls},
+        KindCase{"ReferenceForm", "text/plain", false, "[Reference]\r\nRef1=http://a/\r\n",
+                 AddressKind::Asx},
         KindCase{"ExtendedM3uByText", "text/plain", false, kM3u, AddressKind::M3u},
         KindCase{"PlainM3uByType", "audio/x-mpegurl", false, "stream.mp3\n", AddressKind::M3u},
         KindCase{"BareAddressLineIsM3u", "", false, "\r\n  http://a.example/s\r\n",
@@ -74,6 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"OtherXmlRoot", "", false, "<?xml version=\"1.0\"?><rss/>", AddressKind::Pls},
         KindCase{"UnfinishedXmlDeclaration", "", false, "<?xml version=", AddressKind::Pls}),
     CaseName());
+
+// The file name counts only where nothing else tells.
+TEST(AddressKindByName, AnM3u8AddressMakesOtherTextM3u) {
+    const QString list = QStringLiteral("http://h.example/live/List.M3U8?t=1");
+    EXPECT_EQ(classifyAddress("text/plain", false, "live.mp3\n", list), AddressKind::M3u);
+    EXPECT_EQ(classifyAddress("text/plain", false, "live.mp3\n"), AddressKind::Pls);
+    EXPECT_EQ(classifyAddress("text/plain", false, kPls, list), AddressKind::Pls);
+    EXPECT_EQ(classifyAddress("text/html", false, "<p>gone</p>", list), AddressKind::Pls);
+    EXPECT_EQ(classifyAddress("", false, kHls, list), AddressKind::Hls);
+}
 
 struct HeadCase {
     const char* name;
@@ -108,7 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"TooFewBytes", "", false, "ID", false},
         HeadCase{"OggPageAsOctets", "application/octet-stream", false, "OggS", true},
         HeadCase{"M3uTypeIsNoStream", "audio/x-mpegurl", false, "", false},
-        HeadCase{"AsxTypeIsNoStream", "audio/x-ms-wax", false, "", false}),
+        HeadCase{"AsxTypeIsNoStream", "audio/x-ms-wax", false, "", false},
+        HeadCase{"AsfHeaderUnderAnAsxType", "video/x-ms-asf", false,
+                 QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16),
+                 true}),
     CaseName());
 
 struct PageCase {

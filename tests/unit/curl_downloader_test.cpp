@@ -182,6 +182,20 @@ TEST(CurlDownloaderFetch, ReportsTheHeadAndWhereTheAnswerFinallyCameFrom) {
     EXPECT_EQ(readFile(QStringLiteral("download.out")), "#EXTM3U\nhttp://a.example/s\n");
 }
 
+// The player is handed this address: without a redirect it stays as written.
+TEST(CurlDownloaderTest, WithoutARedirectTheFinalAddressIsTheOneAskedFor) {
+    LoopbackHttpServer server;
+    server.route("/", {200, "[playlist]\n", {"Content-Type: audio/x-scpls"}, true, false});
+    CurlDownloader downloader{5000ms, 5000ms};
+    // libcurl's own form of it ends in a slash.
+    const QString asked = server.url("");
+
+    const DownloadResult result = downloader.fetch(asked, QStringLiteral("download.out"), {});
+
+    EXPECT_EQ(result.outcome, DownloadResult::Outcome::Complete) << result.failure.toStdString();
+    EXPECT_EQ(result.finalUrl, asked);
+}
+
 struct StreamCase {
     const char* name;
     LoopbackHttpServer::Response response;

@@ -1,5 +1,6 @@
 #include "playback/M3uParser.h"
 #include "support/CaseName.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,39 @@ INSTANTIATE_TEST_SUITE_P(
                 {s(u"http://a/")}},
         M3uCase{"OnlyComments", "#EXTM3U\n#EXTINF:-1,Nothing\n", "", {}},
         M3uCase{"EmptyFile", "", "", {}}),
+    CaseName());
+
+struct TitleCase {
+    const char* name;
+    QByteArray extinf;
+    const char16_t* title;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class M3uTitleTest : public ::testing::TestWithParam<TitleCase> {};
+
+// The title is what follows the attributes, whatever the quotes in them.
+TEST_P(M3uTitleTest, TheTitleFollowsTheAttributes) {
+    const QByteArray body = "#EXTM3U\n" + GetParam().extinf + "\nhttp://a.example/s\n";
+    const QList<PlaylistEntry> entries = parseM3uEntries(body, "", kBase);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.front().title, s(GetParam().title));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extinf, M3uTitleTest,
+    ::testing::Values(
+        TitleCase{"Plain", "#EXTINF:-1,Radio One", u"Radio One"},
+        TitleCase{"QuotedCommaInAnAttribute", "#EXTINF:-1 tvg-name=\"One, Two\",Radio One",
+                  u"Radio One"},
+        TitleCase{"CommaInTheTitle", "#EXTINF:-1 group-title=\"News\",Radio, One", u"Radio, One"},
+        TitleCase{"UnclosedQuoteBeforeAnotherAttribute",
+                  "#EXTINF:-1 tvg-logo=\"logo.png group-title=\"News\",Radio One", u"Radio One"},
+        TitleCase{"QuoteNeverClosed", "#EXTINF:-1 tvg-name=\"Radio,Radio One", u"Radio One"},
+        TitleCase{"QuoteInsideTheTitle", "#EXTINF:-1,Radio \"One\" FM", u"Radio \"One\" FM"}),
     CaseName());
 
 TEST(M3uLocalPlaylist, EntriesResolveToLocalFiles) {

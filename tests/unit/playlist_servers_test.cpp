@@ -43,10 +43,17 @@ INSTANTIATE_TEST_SUITE_P(
                      AddressKind::Asx,
                      "<asx><entry><ref href=\"three\"/></entry></asx>",
                      {QStringLiteral("http://cdn.example/lists/three")}},
-        DispatchCase{"PlsUnchanged",
-                     AddressKind::Pls,
-                     "[playlist]\nFile1= relative \nfile2=x\nFile2=http://a.example/s\n",
-                     {QStringLiteral(" relative "), QStringLiteral("http://a.example/s")}}),
+        DispatchCase{
+            "Pls",
+            AddressKind::Pls,
+            "[playlist]\nFile1= relative \nfile2=x\nFile2=http://a.example/s\n",
+            {QStringLiteral("http://cdn.example/lists/relative"),
+             QStringLiteral("http://cdn.example/lists/x"), QStringLiteral("http://a.example/s")}},
+        DispatchCase{
+            "Utf16Asx",
+            AddressKind::Asx,
+            QByteArray("\xFF\xFE<\0a\0s\0x\0>\0<\0r\0e\0f\0 \0h\0r\0e\0f\0=\0f\0 \0/\0>\0", 44),
+            {QStringLiteral("http://cdn.example/lists/f")}}),
     CaseName());
 
 }  // namespace

@@ -37,16 +37,20 @@ INSTANTIATE_TEST_SUITE_P(
                 {kB, kA}},
         PlsCase{"LaterEqualsSignsBelongToTheValue", "File1=a=b\n", {QStringLiteral("a=b")}},
         PlsCase{"EmptyValueIsAServer", "File1=\nFile2=x\n", {QString(), QStringLiteral("x")}},
-        PlsCase{"SpacesAroundTheValueStay", "File1= x \n", {QStringLiteral(" x ")}},
+        PlsCase{"BlanksAfterTheEqualsSignGoTrailingOnesStay",
+                "File1= x \nFile2=\t y\n",
+                {QStringLiteral("x "), QStringLiteral("y")}},
         PlsCase{"BareFileLinesAreWholeServers",
                 "File\nFiles\n",
                 {QStringLiteral("File"), QStringLiteral("Files")}},
         PlsCase{"AnyKeyBeginningWithFile",
                 "FileName=n\nFile17=s\n",
                 {QStringLiteral("n"), QStringLiteral("s")}},
-        PlsCase{"LowerCaseKeyIgnored", "file1=http://a.example/s\nFILE2=x\n", {}},
+        PlsCase{"KeysInAnyLetterCase",
+                "[PlayList]\nfile1=http://a.example/s\nFILE2=x\nfile\n",
+                {kA, QStringLiteral("x"), QStringLiteral("file")}},
         PlsCase{"LeadingSpaceIgnored", " File1=http://a.example/s\n\tFile2=x\n", {}},
-        PlsCase{"KeyIsNotTrimmed", "File1 = x\n", {QStringLiteral(" x")}},
+        PlsCase{"BlanksBeforeTheEqualsSignGo", "File1 \t= x\n", {QStringLiteral("x")}},
         PlsCase{"CrLfEndsALine",
                 "[playlist]\r\nFile1=http://a.example/s\r\nFile2=x\r\n",
                 {kA, QStringLiteral("x")}},
@@ -66,6 +70,24 @@ INSTANTIATE_TEST_SUITE_P(
                 QByteArray("File1=a\0b\n", 10),
                 {QString::fromLatin1("a\0b", 3)}}),
     CaseName());
+
+TEST(PlsRelativeEntries, ResolveAgainstThePlaylistsAddress) {
+    const QUrl base(QStringLiteral("http://h.example/lists/radio.pls"));
+    EXPECT_EQ(
+        parsePlsServers("File1=live.mp3\nFile2=../x.ogg\nFile3=HTTP://A.example/Y\nFile4=\n", base),
+        QStringList({QStringLiteral("http://h.example/lists/live.mp3"),
+                     QStringLiteral("http://h.example/x.ogg"), QStringLiteral("HTTP://A.example/Y"),
+                     QString()}));
+}
+
+TEST(PlsServerTitles, EachServerHasTheTitleOfItsNumber) {
+    const QList<PlaylistEntry> entries = parsePlsServerEntries(
+        "[playlist]\ntitle2 = Caf\xC3\xA9\nFile1=http://a.example/s\nFile2=http://b.example/s\n"
+        "Title1=One\nFile=x\n");
+    EXPECT_EQ(entries, (QList<PlaylistEntry>{{QStringLiteral("One"), kA},
+                                             {QStringLiteral("Caf\u00e9"), kB},
+                                             {QString(), QStringLiteral("x")}}));
+}
 
 TEST(PlsFileTest, ReadsTheFileAsItsBytesSay) {
     QFile file(QStringLiteral("playlist.txt"));

@@ -52,6 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "a.PLS",
                    "[playlist]\r\nFile1=http://a\r\nTitle1=\xc3\xa9\r\n",
                    {entry("\u00e9", "http://a")}},
+        ImportCase{"PlsKeysInAnyCaseWithBlanksAroundTheEqualsSign",
+                   "a.pls",
+                   "[PLAYLIST]\nfile1 = http://a\nTITLE1\t=\tOne\n",
+                   {entry("One", "http://a")}},
+        ImportCase{
+            "Utf16PlsWithItsMark",
+            "a.pls",
+            QByteArray("\xFF\xFE[\0p\0l\0a\0y\0l\0i\0s\0t\0]\0\n\0F\0i\0l\0e\0001\0=\0x\0\n\0", 40),
+            {entry("", "x")}},
         ImportCase{
             "XspfTitleBeforeOrAfterLocation",
             "a.xspf",

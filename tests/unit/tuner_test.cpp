@@ -27,6 +27,10 @@ struct RecordingEvents : TunerEvents {
         events << QStringLiteral("failed");
         reasons << reason;
     }
+    void gaveUp(int server, const QString& reason) override {
+        events << QStringLiteral("gave up %1").arg(server);
+        reasons << reason;
+    }
     QStringList reasons;
     QStringList events;
 };
@@ -72,6 +76,29 @@ TEST_F(TunerTest, AFailedRequestReportsAndLeavesThePlayerAlone) {
     EXPECT_EQ(tuner.stationName(), QStringLiteral("Gone"));
     EXPECT_EQ(tuner.currentServer(), kServers[0]);
     EXPECT_TRUE(player.calls().isEmpty());
+}
+
+// A read-only data directory must not keep the station from playing.
+TEST(TunerPlaylistFileTest, WithoutAWritableDirectoryItPlaysAndSaysSoOnce) {
+    FakeMediaPlayer player;
+    FakeDownloader downloader;
+    RecordingEvents events;
+    FakeMonotonicClock clock;
+    InlineWorker worker;
+    Tuner tuner{player, downloader, worker,
+                events, clock,      QStringLiteral("no-such-dir/playlist.txt")};
+    downloader.bodies.insert(kUrl, "[playlist]\nFile1=" + kServers[0].toLatin1() + "\n");
+
+    ::testing::internal::CaptureStderr();
+    tuner.startPlayingPlaylist(kUrl, QStringLiteral("Radio"));
+    tuner.startPlayingPlaylist(kUrl, QStringLiteral("Radio"));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(tuner.currentServer(), kServers[0]);
+    const std::string note = "no-such-dir/playlist.txt could not be written (";
+    ASSERT_NE(said.find(note), std::string::npos) << said;
+    EXPECT_EQ(said.find(note, said.find(note) + 1), std::string::npos) << said;
+    EXPECT_NE(said.find("; the playlist is read from memory\n"), std::string::npos) << said;
 }
 
 TEST_F(TunerTest, ServerIndexOutsideTheListChangesNothing) {
@@ -176,6 +203,66 @@ TEST_F(TunerTest, AFailedRequestGivesItsReason) {
     tuner.startPlayingPlaylist(QStringLiteral("http://127.0.0.1:9/gone.pls"), QString());
     EXPECT_EQ(events.reasons, QStringList{QStringLiteral("HTTP status 404 Not Found")});
 }
+
+struct NothingCase {
+    const char* name;
+    QByteArray contentType;
+    QByteArray body;
+    const char* reason;
+};
+
+void PrintTo(const NothingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TunerNothingToPlayTest : public TunerTest,
+                               public ::testing::WithParamInterface<NothingCase> {};
+
+// The old station must not play on under the new one's name.
+TEST_P(TunerNothingToPlayTest, StopsWhatPlayedAndSaysWhy) {
+    const NothingCase& c = GetParam();
+    const QString next = QStringLiteral("http://127.0.0.1:9/next");
+    downloader.bodies.insert(next, c.body);
+    downloader.heads.insert(next, {c.contentType, false});
+    tuner.startPlayingPlaylist(kUrl, QStringLiteral("Radio"));
+    player.state = wmppsPlaying;
+    player.clearLog();
+    events.events.clear();
+
+    tuner.startPlayingPlaylist(next, QStringLiteral("Next"));
+
+    EXPECT_EQ(events.events,
+              QStringList({QStringLiteral("servers"), QStringLiteral("gave up -1")}));
+    EXPECT_EQ(events.reasons, QStringList{QString::fromUtf8(c.reason)});
+    EXPECT_EQ(player.calls(), QStringList({QStringLiteral("stop"), QStringLiteral("close")}));
+    EXPECT_EQ(tuner.stationName(), QStringLiteral("Next"));
+    EXPECT_TRUE(tuner.currentServer().isEmpty());
+    EXPECT_FALSE(tuner.active());
+}
+
+const char* const kNamesNone = "The playlist names no server that can be played.";
+const char* const kUnreadable = "The playlist could not be read.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Playlists, TunerNothingToPlayTest,
+    ::testing::Values(
+        NothingCase{"Empty", "audio/x-scpls", "", kNamesNone},
+        NothingCase{"PlsWithoutEntries", "audio/x-scpls", "[playlist]\nNumberOfEntries=0\n",
+                    kNamesNone},
+        NothingCase{"M3uWithoutEntries", "audio/x-mpegurl", "#EXTM3U\n", kNamesNone},
+        NothingCase{"Compressed", "audio/x-scpls",
+                    QByteArray("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03\x8B\xAE", 12),
+                    kUnreadable},
+        NothingCase{"XspfThatExpandsWithoutEnd", "application/xspf+xml",
+                    "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aaaaaaaaaa\">"
+                    "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                    "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                    "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+                    "<playlist><trackList><track><location>&d;</location></track></trackList>"
+                    "</playlist>",
+                    kUnreadable},
+        NothingCase{"TextOfNoKnownForm", "text/plain", "Radio One is off the air.\n", kUnreadable}),
+    CaseName());
 
 // The tuner over a clock the test moves, following the player's state as the
 // window's tick hands it over.

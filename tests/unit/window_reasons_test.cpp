@@ -52,6 +52,15 @@ const ReasonCase kCases[] = {
      },
      nullptr, "No server could be played", "Not connected",
      "The playlist names no server that can be played.", "", false},
+    {"EmptyPlaylist", [](WindowFixture& f) { f.downloader.bodies[kStation.address] = ""; }, nullptr,
+     "No server could be played", "Not connected",
+     "The playlist names no server that can be played.", nullptr, false},
+    {"UnreadablePlaylist",
+     [](WindowFixture& f) {
+         f.downloader.bodies[kStation.address] = QByteArray("\x1F\x8B\x08\x00\x00\x00", 6);
+     },
+     nullptr, "No server could be played", "Not connected", "The playlist could not be read.",
+     nullptr, false},
     {"DownloadFailed",
      [](WindowFixture& f) {
          f.downloader.bodies.remove(kStation.address);
