@@ -170,6 +170,12 @@ public:
     void playForAlarm(const QString& address);
     // A change to the station list: shown, then saved and played as it asks.
     void applyStationChange(const StationChange& change);
+    // The station the radio plays or tries to, by name; while the alarm rings,
+    // the alarm's; empty when nothing is wanted or the station gave up.
+    QString stationPlaying() const;
+    // What NEXT and PREV would play from the chosen row now.
+    bool canGoNext() const;
+    bool canGoPrevious() const;
     // The address of the latest request to play, whose download may still run.
     const QString& requestedAddress() const { return m_requestedAddress; }
 
