@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QTime>
 
@@ -36,6 +37,8 @@ public:
         AlarmSettings alarm;
         QString recordingFolder;  // empty: the default folder
         int recordingMinimumSeconds = 30;
+        // The main window's place and size at the last quit; empty when never kept.
+        QRect windowGeometry;
         bool operator==(const Values&) const = default;
     };
 
@@ -57,6 +60,7 @@ public:
     const AlarmSettings& alarm() const { return m_values.alarm; }
     QString recordingFolder() const;
     int recordingMinimumSeconds() const { return m_values.recordingMinimumSeconds; }
+    const QRect& windowGeometry() const { return m_values.windowGeometry; }
 
     void setCountClicks(bool on);
     void setDirectoryOffered(bool offered);
@@ -65,6 +69,7 @@ public:
     void setAlarm(const AlarmSettings& alarm);
     void setRecordingFolder(const QString& folder);
     void setRecordingMinimumSeconds(int seconds);
+    void setWindowGeometry(const QRect& geometry);
 
     // Reads the file again; emits changed() when a value differs.
     void reload();
