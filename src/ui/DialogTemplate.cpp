@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <algorithm>
+
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics metrics(font);
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -91,11 +93,20 @@ QWidget* makeControl(const ControlSpec& item, QWidget* parent) {
     return label;
 }
 
-QRect placeOf(const ControlSpec& control, const DialogUnits& units, const QWidget* widget) {
+// The dialog's margin at its right edge, in dialog units.
+constexpr int kRightMargin = 7;
+
+QRect placeOf(const ControlSpec& control, const DialogUnits& units, const QWidget* widget,
+              int dialogWidth) {
     QRect place = units.toPixels(control.rect);
     if (qobject_cast<const QComboBox*>(widget)) {
         // A drop-down list's template height includes its open list.
         place.setHeight(widget->sizeHint().height());
+    }
+    if (qobject_cast<const QCheckBox*>(widget)) {
+        // The template's widths fit its small font; a larger one must not cut the text.
+        const int room = units.toPixelsX(dialogWidth - kRightMargin) - place.x();
+        place.setWidth(std::max(place.width(), std::min(widget->sizeHint().width(), room)));
     }
     return place;
 }
@@ -118,7 +129,7 @@ void buildDialog(QDialog& dialog, const DialogSpec& dialogTemplate) {
     std::vector<QWidget*> groups;
     for (const ControlSpec& control : dialogTemplate.controls) {
         QWidget* widget = makeControl(control, &dialog);
-        widget->setGeometry(placeOf(control, units, widget));
+        widget->setGeometry(placeOf(control, units, widget, dialogTemplate.size.width()));
         widget->setProperty("controlId", control.id);
         widget->setProperty("controlIndex",
                             static_cast<unsigned>(&control - &dialogTemplate.controls[0]));
@@ -164,8 +175,10 @@ void layoutDialog(QDialog& dialog, const DialogSpec& dialogTemplate, int top) {
             continue;
         }
         const ControlSpec& control = dialogTemplate.controls[index];
-        widget->setGeometry(followGrowth(placeOf(control, units, widget), control.follow, extra)
-                                .translated(0, top));
+        widget->setGeometry(
+            followGrowth(placeOf(control, units, widget, dialogTemplate.size.width()),
+                         control.follow, extra)
+                .translated(0, top));
     }
 }
 

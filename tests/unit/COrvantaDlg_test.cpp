@@ -4,6 +4,8 @@
 
 #include <QMenuBar>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -84,7 +86,15 @@ TEST_F(MainWindowTest, EveryControlOfTheTemplateWithItsTextAndPlace) {
         ASSERT_NE(w, nullptr);
         EXPECT_STREQ(w->metaObject()->className(), c.kind);
         EXPECT_EQ(textOf(w), QString::fromLatin1(c.text));
-        EXPECT_EQ(w->geometry(), units.toPixels(c.dlu).translated(0, top));
+        const QRect place = units.toPixels(c.dlu).translated(0, top);
+        if (qobject_cast<QCheckBox*>(w) != nullptr) {
+            // A check box is as wide as its text needs, never narrower than its template.
+            EXPECT_EQ(w->geometry().topLeft(), place.topLeft());
+            EXPECT_EQ(w->height(), place.height());
+            EXPECT_GE(w->width(), std::max(place.width(), w->sizeHint().width()));
+        } else {
+            EXPECT_EQ(w->geometry(), place);
+        }
     }
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Orvanta"));
     EXPECT_EQ(dlg.size(), QSize(units.toPixelsX(429), units.toPixelsY(283) + top));
