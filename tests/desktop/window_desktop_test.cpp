@@ -1,6 +1,8 @@
 #include "support/DesktopSession.h"
 #include "support/E2eHarness.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
+#include "support/ToneStation.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -112,6 +114,71 @@ TEST(WindowDesktopTest, TheWindowGrowsItsMenuBarOpensAndItsSizeIsKept) {
     EXPECT_EQ(kept.value(QStringLiteral("Window/Y")).toInt(), 20);
     EXPECT_EQ(kept.value(QStringLiteral("Window/Width")).toInt(), larger.width());
     EXPECT_EQ(kept.value(QStringLiteral("Window/Height")).toInt(), larger.height());
+}
+
+// A station that plays, a recording and a sleep timer, as the title and the
+// Status box show them.
+TEST(WindowDesktopTest, TheStationPlayingARecordingAndTheSleepTimerAreShown) {
+    DesktopSession desktop;
+    ASSERT_EQ(desktop.error(), QString());
+    E2eSandbox sandbox(&desktop);
+    ASSERT_EQ(sandbox.error(), QString());
+    LoopbackHttpServer http;
+    ASSERT_EQ(serveToneStation(http, sandbox.workPath(QStringLiteral("tone.ogg")), 600,
+                               QStringLiteral("Tone Artist"), QStringLiteral("Evening Tone"),
+                               "/stream.ogg", "/station.pls"),
+              QString());
+    ASSERT_TRUE(sandbox.writeFile(
+        QStringLiteral("Stations.settings"),
+        E2eSandbox::stationsBytes(
+            {{QStringLiteral("Loopback FM"), http.url("/station.pls")},
+             {QStringLiteral("Morning Radio"), QStringLiteral("http://127.0.0.1:9/c.pls")}})));
+    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
+                                  E2eSandbox::settingsBytes(0, true, false)));
+    const QString recordings = sandbox.workPath(QStringLiteral("recordings"));
+    {
+        QSettings preferences(sandbox.configPath(QStringLiteral("orvanta/orvanta.conf")),
+                              QSettings::IniFormat);
+        preferences.setValue(QStringLiteral("Recording/Folder"), recordings);
+    }
+    QProcess& process = sandbox.start();
+    ASSERT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+    const QString window = sandbox.findMainWindow();
+    ASSERT_FALSE(window.isEmpty()) << "the main window was not shown";
+    EXPECT_TRUE(E2eSandbox::waitFor(
+        [&] {
+            return desktop.windowsNamed(QStringLiteral("^Loopback FM .+ Orvanta$"))
+                .contains(window);
+        },
+        kE2ePlayMs))
+        << "the title does not name the station";
+
+    // Record takes once the stream's format is known, and makes the station's folder at once.
+    const auto recording = [&] {
+        return QDir(recordings + QStringLiteral("/Loopback FM")).exists();
+    };
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), window});
+    for (int attempt = 0; attempt < 20 && !recording(); ++attempt) {
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+r")});
+        E2eSandbox::waitFor(recording, 3000);
+    }
+    ASSERT_TRUE(recording()) << sandbox.output(process).toStdString();
+
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+t")});
+    const QString sleep = sandbox.findWindow(QStringLiteral("Sleep timer"));
+    ASSERT_FALSE(sleep.isEmpty()) << "Ctrl+T opened no sleep timer";
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), sleep});
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(E2eSandbox::waitFor([&] { return !desktop.isViewable(sleep); }, kE2eStartMs));
+
+    // A few seconds of recording on the clock; only the picture needs them.
+    E2eSandbox::waitFor([] { return false; }, 3000);
+    const std::optional<QRect> frame = desktop.geometry(window);
+    ASSERT_TRUE(frame.has_value());
+    const QString screen = sandbox.workPath(QStringLiteral("screen.png"));
+    desktop.run(QStringLiteral("import"),
+                {QStringLiteral("-window"), QStringLiteral("root"), screen});
+    keep(QImage(screen).copy(*frame), QStringLiteral("orvanta-window-playing.png"));
 }
 
 }  // namespace
