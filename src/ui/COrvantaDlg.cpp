@@ -14,14 +14,12 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 
 #include <cstdio>

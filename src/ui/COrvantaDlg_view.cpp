@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
@@ -167,6 +168,12 @@ void COrvantaDlg::showRecordingTime() {
                          : std::nullopt);
     if (m_staticRecording->text() != text) {
         m_staticRecording->setText(text);
+        // Red, as a recorder's lamp, while it runs.
+        QPalette palette = m_staticRecording->palette();
+        palette.setColor(QPalette::WindowText, text.isEmpty()
+                                                   ? this->palette().color(QPalette::WindowText)
+                                                   : QColor(0xc0, 0x10, 0x10));
+        m_staticRecording->setPalette(palette);
     }
 }
 
