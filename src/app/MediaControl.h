@@ -19,6 +19,9 @@ struct MediaState {
     QString url;
     // 0.0 to 1.0.
     double volume = 1.0;
+    // What NEXT and PREV would do now: play the neighbour of the chosen station.
+    bool canGoNext = false;
+    bool canGoPrevious = false;
 
     bool operator==(const MediaState&) const = default;
 };

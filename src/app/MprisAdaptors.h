@@ -50,8 +50,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ rate)
     Q_PROPERTY(double MaximumRate READ rate)
-    Q_PROPERTY(bool CanGoNext READ canControl)
-    Q_PROPERTY(bool CanGoPrevious READ canControl)
+    Q_PROPERTY(bool CanGoNext READ canGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
     Q_PROPERTY(bool CanPlay READ canControl)
     Q_PROPERTY(bool CanPause READ canControl)
     Q_PROPERTY(bool CanSeek READ canSeek)
@@ -67,6 +67,8 @@ public:
     void setVolume(double volume);
     qlonglong position() const { return 0; }
     bool canControl() const { return true; }
+    bool canGoNext() const;
+    bool canGoPrevious() const;
     bool canSeek() const { return false; }
 
 public Q_SLOTS:

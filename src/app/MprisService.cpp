@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -43,6 +44,8 @@ MprisService::MprisService(MediaControl control, QDBusConnection bus, QString de
     m_sentStatus = playbackStatus();
     m_sentMetadata = metadata();
     m_sentVolume = volume();
+    m_sentCanGoNext = state.canGoNext;
+    m_sentCanGoPrevious = state.canGoPrevious;
     m_control.state.setStateListener([this] { refresh(); });
 
     if (!m_bus.isConnected()) {
@@ -129,6 +132,15 @@ void MprisService::refresh() {
         m_sentVolume = now;
         changed.insert(QStringLiteral("Volume"), now);
     }
+    const MediaState state = m_control.state.mediaState();
+    for (const auto& [name, now, sent] :
+         {std::tuple{QStringLiteral("CanGoNext"), state.canGoNext, &m_sentCanGoNext},
+          std::tuple{QStringLiteral("CanGoPrevious"), state.canGoPrevious, &m_sentCanGoPrevious}}) {
+        if (now != *sent) {
+            *sent = now;
+            changed.insert(name, now);
+        }
+    }
     if (!changed.isEmpty()) {
         emitChanged(kPlayerInterface, changed);
     }
@@ -183,6 +195,14 @@ QString MprisPlayerAdaptor::playbackStatus() const {
 
 QVariantMap MprisPlayerAdaptor::metadata() const {
     return m_service.metadata();
+}
+
+bool MprisPlayerAdaptor::canGoNext() const {
+    return m_service.state().canGoNext;
+}
+
+bool MprisPlayerAdaptor::canGoPrevious() const {
+    return m_service.state().canGoPrevious;
 }
 
 double MprisPlayerAdaptor::volume() const {

@@ -67,4 +67,6 @@ private:
     QString m_sentStatus;
     QVariantMap m_sentMetadata;
     double m_sentVolume = -1;
+    bool m_sentCanGoNext = false;
+    bool m_sentCanGoPrevious = false;
 };

@@ -26,6 +26,8 @@ MediaState SessionMediaControl::mediaState() const {
     const Tuner& tuner = m_session.tuner();
     state.wantedPlaying = tuner.active();
     state.volume = m_session.clockRadio().volume().output() / 100.0;
+    state.canGoNext = m_session.canGoNext();
+    state.canGoPrevious = m_session.canGoPrevious();
     state.stationName = tuner.stationName();
     state.url = tuner.currentServer();
     if (m_session.clockRadio().toneSounding()) {
@@ -43,6 +45,8 @@ MediaState SessionMediaControl::mediaState() const {
         (tuner.wanted() || tuner.status().kind == TunerStatus::Kind::GaveUp)) {
         MediaState stopped;
         stopped.volume = state.volume;
+        stopped.canGoNext = state.canGoNext;
+        stopped.canGoPrevious = state.canGoPrevious;
         return stopped;
     }
     state.artist = m_session.poller().lastArtist();

@@ -25,6 +25,11 @@ const QString kTitleEncodings = QStringLiteral("TitleEncodings");
 const QString kAddress = QStringLiteral("address");
 const QString kEncoding = QStringLiteral("encoding");
 const QString kGuessed = QStringLiteral("guessed");
+const QString kWindowX = QStringLiteral("Window/X");
+const QString kWindowY = QStringLiteral("Window/Y");
+const QString kWindowWidth = QStringLiteral("Window/Width");
+const QString kWindowHeight = QStringLiteral("Window/Height");
+constexpr int kFarthest = 100000;
 
 bool readBool(const QSettings& s, const QString& key, bool fallback) {
     const QVariant v = s.value(key);
@@ -109,6 +114,12 @@ Preferences::Values readValues(const QString& path) {
     v.recordingMinimumSeconds =
         readInt(s, kRecordingMinimum, 0, 24 * 3600, v.recordingMinimumSeconds);
     v.titleEncodings = readTitleEncodings(s);
+    const int width = readInt(s, kWindowWidth, 1, kFarthest, 0);
+    const int height = readInt(s, kWindowHeight, 1, kFarthest, 0);
+    if (width > 0 && height > 0) {
+        v.windowGeometry = QRect(readInt(s, kWindowX, -kFarthest, kFarthest, 0),
+                                 readInt(s, kWindowY, -kFarthest, kFarthest, 0), width, height);
+    }
     return v;
 }
 
@@ -181,6 +192,18 @@ void Preferences::setDirectoryOffered(bool offered) {
 
 void Preferences::setVolume(int percent) {
     write([&](QSettings& s) { s.setValue(kVolume, std::clamp(percent, 0, 100)); });
+}
+
+void Preferences::setWindowGeometry(const QRect& geometry) {
+    if (geometry == m_values.windowGeometry || geometry.isEmpty()) {
+        return;
+    }
+    write([&](QSettings& s) {
+        s.setValue(kWindowX, geometry.x());
+        s.setValue(kWindowY, geometry.y());
+        s.setValue(kWindowWidth, geometry.width());
+        s.setValue(kWindowHeight, geometry.height());
+    });
 }
 
 void Preferences::setSleepMinutes(int minutes) {

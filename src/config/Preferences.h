@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QTime>
 
@@ -48,6 +49,8 @@ public:
         QString recordingFolder;  // empty: the default folder
         int recordingMinimumSeconds = 30;
         QList<TitleEncodingSetting> titleEncodings;
+        // The main window's place and size at the last quit; empty when never kept.
+        QRect windowGeometry;
         bool operator==(const Values&) const = default;
     };
 
@@ -72,6 +75,7 @@ public:
     // The station's entry; none while it is read automatically and nothing
     // was guessed for it yet.
     std::optional<TitleEncodingSetting> titleEncoding(const QString& address) const;
+    const QRect& windowGeometry() const { return m_values.windowGeometry; }
 
     void setCountClicks(bool on);
     void setDirectoryOffered(bool offered);
@@ -82,6 +86,7 @@ public:
     void setRecordingMinimumSeconds(int seconds);
     // Sets the station's entry; an empty encoding removes it.
     void setTitleEncoding(const QString& address, const QByteArray& encoding, bool guessed);
+    void setWindowGeometry(const QRect& geometry);
 
     // Reads the file again; emits changed() when a value differs.
     void reload();

@@ -1,5 +1,6 @@
 #include "playback/GstRecorder.h"
 
+#include "playback/AddressKind.h"
 #include "playback/OggPages.h"
 #include "playback/RecordingName.h"
 #include "playback/TextRoutines.h"
@@ -622,14 +623,22 @@ void GstRecorder::Worker::handle(Item& item) {
             onNamed(item.artist, item.title);
             break;
         case Item::Kind::Connect:
-        case Item::Kind::End:
+        case Item::Kind::End: {
+            // An HLS playlist ends once it is read, and the stream it names
+            // plays on through connections of the demuxer's own.
+            const bool hls =
+                item.kind == Item::Kind::End && m_format.availability == RecordAvailability::Hls;
             // A new connection or a dropped one: the piece playing was cut.
             finishWriter(true);
             clearFormat();
             m_firstTitle = true;
             m_tap = Item::Kind::SourceData;
             newPiece({}, {}, false);
+            if (hls) {
+                setFormat(gst_caps_new_empty_simple("application/x-hls"));
+            }
             break;
+        }
         case Item::Kind::Start:
             onStart(item.target);
             break;
@@ -667,6 +676,12 @@ void GstRecorder::Worker::onTapData(Item::Kind tap, QByteArray bytes) {
 void GstRecorder::Worker::onData(QByteArray bytes) {
     if (!m_formatKnown) {
         m_typeFindBytes += bytes;
+        // A playlist is shorter than what the type finder waits for.
+        if (classifyAddress({}, false, m_typeFindBytes) == AddressKind::Hls) {
+            m_typeFindBytes.clear();
+            setFormat(gst_caps_new_empty_simple("application/x-hls"));
+            return;
+        }
         if (m_typeFindBytes.size() < kTypeFindBytes) {
             return;
         }

@@ -78,6 +78,8 @@ public:
     int sleepMinutesLeft() const;
 
     bool ringing() const { return m_ringStart.has_value(); }
+    // The address the alarm plays while it rings.
+    const QString& ringStation() const { return m_ringStation; }
     bool toneSounding() const { return m_toneStart.has_value(); }
     // The next ring, seconds since the epoch.
     std::optional<std::int64_t> nextAlarm() const { return m_trigger.next(); }

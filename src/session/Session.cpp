@@ -177,6 +177,24 @@ void Session::previousStation() {
     applyStationChange(m_stations.previous(m_stationsView.chosenStation()));
 }
 
+QString Session::stationPlaying() const {
+    if (m_clockRadio.ringing()) {
+        return m_stations.nameForAddress(m_clockRadio.ringStation());
+    }
+    if (!m_tuner.wanted() || m_tuner.status().kind == TunerStatus::Kind::GaveUp) {
+        return {};
+    }
+    return m_tuner.stationName();
+}
+
+bool Session::canGoNext() const {
+    return m_stations.next(m_stationsView.chosenStation()).play.has_value();
+}
+
+bool Session::canGoPrevious() const {
+    return m_stations.previous(m_stationsView.chosenStation()).play.has_value();
+}
+
 void Session::stopPlaying() {
     m_clockRadio.userActed();
     endRecording();

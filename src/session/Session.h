@@ -178,6 +178,12 @@ public:
     void applyStationChange(const StationChange& change);
     // Ends a recording in progress, if any.
     void endRecording();
+    // The station the radio plays or tries to, by name; while the alarm rings,
+    // the alarm's; empty when nothing is wanted or the station gave up.
+    QString stationPlaying() const;
+    // What NEXT and PREV would play from the chosen row now.
+    bool canGoNext() const;
+    bool canGoPrevious() const;
     // The address of the latest request to play, whose download may still run.
     const QString& requestedAddress() const { return m_requestedAddress; }
     // The row of the station list that request was made from, and that

@@ -14,14 +14,12 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 
 #include <cstdio>
@@ -90,12 +88,14 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
                                 platform.preferences, platform.tone, platform.steadyClock,
                                 platform.files, platform.inbox, platform.recorder},
                 SessionViews{*this, *this, *this, *this, *this, *this}) {
-    // A top-level window with its own taskbar entry, a close box and no
-    // minimise or maximise boxes.
+    // A top-level window with its own taskbar entry, a close box and a
+    // maximise box; Minimize hides it to the tray, so there is no minimise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMaximizeButtonHint);
     buildDialog(*this, res::dialog(res::IDD_ORVANTA_DIALOG));
     DoDataExchange();
+    createMenuBar();
     m_hIcon = res::icon(res::IDR_MAINFRAME);
 
     for (const MessageEntry& entry : messageMap()) {
@@ -130,6 +130,10 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     }
     connect(this, &COrvantaDlg::stateChanged, &m_session, &Session::stateChanged);
     connect(&m_session, &Session::stateChanged, this, &COrvantaDlg::markPlayingStation);
+    connect(&m_session, &Session::stateChanged, this, &COrvantaDlg::showStationPlaying);
+    // What Next and Previous would play follows the chosen row.
+    connect(m_listStations.widget(), &QListWidget::currentRowChanged, this,
+            [this] { Q_EMIT stateChanged(); });
     createHistory();
     createRecording();
     connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {
@@ -158,13 +162,14 @@ void COrvantaDlg::DoDataExchange() {
     m_chkStartMinimized = dialogControlAs<QCheckBox>(*this, res::IDC_STARTMINIMIZED);
     m_chkExtendedStop = dialogControlAs<QCheckBox>(*this, res::IDC_EXTENDEDSTOP);
     m_chkDateWithTime = dialogControlAs<QCheckBox>(*this, res::IDC_DATEWITHTIME);
+    m_staticStationLine = dialogControlAs<QLabel>(*this, res::IDC_STATIONLINE);
+    m_staticRecording = dialogControlAs<QLabel>(*this, res::IDC_RECORDINGTEXT);
+    m_staticSleep = dialogControlAs<QLabel>(*this, res::IDC_SLEEPTEXT);
 }
 
 bool COrvantaDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    placeWindow();
     show();
 
     const bool stationsFileExisted = QFile::exists(m_platform.files.path(kStationsFileName));
@@ -223,6 +228,7 @@ void COrvantaDlg::OnTimer(unsigned nIDEvent) {
 
 void COrvantaDlg::polled() {
     checkRecording();
+    showRecordingTime();
 }
 
 void COrvantaDlg::OnSysCommand(unsigned nID) {
@@ -233,26 +239,14 @@ void COrvantaDlg::OnSysCommand(unsigned nID) {
 }
 
 void COrvantaDlg::contextMenuEvent(QContextMenuEvent* event) {
+    updateRecordAction(*m_recordAction);
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Find stations..."), this,
-                   [this] { submitWork([this] { findStations(); }); });
-    menu.addAction(QStringLiteral("Import stations..."), this,
-                   [this] { submitWork([this] { importStations(); }); });
-    menu.addAction(QStringLiteral("Export stations..."), this,
-                   [this] { submitWork([this] { exportStations(); }); });
-    connect(menu.addAction(QStringLiteral("History...")), &QAction::triggered, this,
-            [this] { submitWork([this] { showHistory(); }); });
-    connect(addRecordAction(menu), &QAction::triggered, this,
-            [this] { submitWork([this] { toggleRecording(); }); });
-    connect(menu.addAction(QStringLiteral("Sleep timer...")), &QAction::triggered, this,
-            [this] { submitWork([this] { OnSleepTimer(); }); });
-    connect(menu.addAction(QStringLiteral("Alarm...")), &QAction::triggered, this,
-            [this] { submitWork([this] { OnAlarm(); }); });
-    const QString aboutText = res::string(res::IDS_ABOUTBOX);
-    if (!aboutText.isEmpty()) {
-        menu.addSeparator();
-        QAction* about = menu.addAction(aboutText);
-        connect(about, &QAction::triggered, this, [this] { OnSysCommand(res::IDM_ABOUTBOX); });
+    for (QAction* action : m_contextActions) {
+        if (action == nullptr) {
+            menu.addSeparator();
+        } else {
+            menu.addAction(action);
+        }
     }
     menu.exec(event->globalPos());
 }
@@ -316,6 +310,7 @@ void COrvantaDlg::OnBnClickedOk() {
 
 void COrvantaDlg::quit() {
     saveSettingsToFile();
+    keepWindowPlace();
     m_session.windDown();
     endDialog(IDOK);
 }
@@ -348,6 +343,10 @@ unsigned COrvantaDlg::OnPowerBroadcast(unsigned nPowerEvent) {
 }
 
 void COrvantaDlg::setStateText(const QString& text) {
+    if (m_session.clockRadio().toneSounding()) {
+        m_stateBehindAlarm = text;
+        return;
+    }
     m_staticState->setText(text);
     Q_EMIT stateChanged();
 }

@@ -19,6 +19,7 @@
 #include <QIcon>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QPushButton;
 class QSlider;
 
@@ -168,6 +170,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -226,6 +229,19 @@ private:
     void createRecording();
     // The checkable Record item, disabled while nothing recordable plays.
     QAction* addRecordAction(QMenu& menu);
+    void updateRecordAction(QAction& action) const;
+    // The menu bar, whose items the right-click menu shares, and their keys.
+    void createMenuBar();
+    // The window grows from its template size; it opens where it was at the last quit.
+    void placeWindow();
+    void keepWindowPlace();
+    // The station line, the title, the recording's time and the sleep timer's minutes.
+    void showStationPlaying();
+    void showRecordingTime();
+    void showSleepTime();
+    // A failure's "Error!" box; a notification instead while the window is hidden.
+    void reportFailure(const QString& text, const QString& details = QString(),
+                       const QString& informative = QString());
     void checkRecording();
     void reportHistorySave();
 
@@ -242,6 +258,15 @@ private:
     QCheckBox* m_chkStartMinimized = nullptr;
     QCheckBox* m_chkExtendedStop = nullptr;
     QCheckBox* m_chkDateWithTime = nullptr;
+    QLabel* m_staticStationLine = nullptr;
+    QLabel* m_staticRecording = nullptr;
+    QLabel* m_staticSleep = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    QAction* m_recordAction = nullptr;
+    // The items of the right-click menu, in its order; null for a separator.
+    std::vector<QAction*> m_contextActions;
+    // When the recording now running began, on the steady clock.
+    std::optional<std::chrono::milliseconds> m_recordingSince;
     CSystemTray m_trayIcon;
     QString m_tooltipFirstLine = QStringLiteral("Orvanta is ready.");
     QString m_tooltipShown;  // as last handed to the tray icon
@@ -259,6 +284,7 @@ private:
     QLabel* m_staticVolume = nullptr;
     // What the alarm's texts stand in front of while the tone sounds.
     QString m_nowPlayingBehindAlarm;
+    QString m_stateBehindAlarm;
     QString m_tooltipBehindAlarm;
     int m_result = 0;
     std::unique_ptr<FindStationsDlg> m_findDlg;

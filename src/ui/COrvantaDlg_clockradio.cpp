@@ -79,12 +79,15 @@ void COrvantaDlg::playForAlarm(const QString& address) {
 void COrvantaDlg::alarmToneChanged() {
     if (m_session.clockRadio().toneSounding()) {
         m_nowPlayingBehindAlarm = m_staticNowPlaying->text();
+        m_stateBehindAlarm = m_staticState->text();
         m_tooltipBehindAlarm = m_tooltipFirstLine;
         m_staticNowPlaying->setText(kAlarmText);
+        m_staticState->setText(kAlarmText);
         m_tooltipFirstLine = kAlarmText;
         showTooltip();
     } else {
         m_staticNowPlaying->setText(m_nowPlayingBehindAlarm);
+        m_staticState->setText(m_stateBehindAlarm);
         m_tooltipFirstLine = m_tooltipBehindAlarm;
         showTooltip();
     }
@@ -93,4 +96,5 @@ void COrvantaDlg::alarmToneChanged() {
 
 void COrvantaDlg::sleepTimerChanged() {
     showTooltip();
+    showSleepTime();
 }

@@ -6,8 +6,10 @@
 #include "stations/TextFile.h"
 #include "ui/FindStationsDlg.h"
 #include "ui/ModalHost.h"
+#include "ui/WindowTexts.h"
 
 #include <QFileDialog>
+#include <QScreen>
 
 namespace {
 
@@ -42,7 +44,15 @@ void COrvantaDlg::findStations() {
                     submitWork([this, station] { addFoundStation(station); });
                 });
     }
+    const bool opening = !m_findDlg->isVisible();
     m_findDlg->open();
+    if (opening) {
+        // Beside the main window, so the list it adds to stays in sight.
+        if (const QScreen* screen = this->screen()) {
+            m_findDlg->move(besidePosition(frameGeometry(), m_findDlg->frameGeometry().size(),
+                                           screen->availableGeometry()));
+        }
+    }
 }
 
 void COrvantaDlg::offerDirectoryOnFirstStart(bool stationsFileExisted) {
@@ -123,8 +133,6 @@ void COrvantaDlg::exportStations() {
 void COrvantaDlg::exportStationsTo(const QString& path) {
     const SaveResult saved = ::exportStations(path, m_session.stations().stations());
     if (!saved) {
-        m_platform.modal.messageBox(this,
-                                    QStringLiteral("Could not save %1:\n%2").arg(path, saved.error),
-                                    QStringLiteral("Error!"), MB_OK | MB_ICONERROR);
+        reportFailure(QStringLiteral("Could not save %1:\n%2").arg(path, saved.error));
     }
 }

@@ -16,17 +16,6 @@ void COrvantaDlg::serversChanged() {
     Q_EMIT stateChanged();
 }
 
-namespace {
-
-void showPlaylistError(ModalHost& modal, QWidget* owner, const QString& address,
-                       const QString& reason) {
-    modal.messageBox(owner, QStringLiteral("Error during getting playlist!\nCan file be saved?"),
-                     QStringLiteral("Error!"), MB_OK | MB_ICONERROR,
-                     QStringLiteral("Address: %1\n%2").arg(address, reason), reason);
-}
-
-}  // namespace
-
 void COrvantaDlg::playlistFailed(const QString& reason) {
     Q_EMIT stateChanged();
     playerFailed(m_session.tuner().stationName(), reason);
@@ -36,7 +25,9 @@ void COrvantaDlg::playlistFailed(const QString& reason) {
         std::fprintf(stderr, "orvanta: alarm station: %s\n", qPrintable(reason));
         return;
     }
-    showPlaylistError(m_platform.modal, this, m_session.requestedAddress(), reason);
+    reportFailure(QStringLiteral("Error during getting playlist!\nCan file be saved?"),
+                  QStringLiteral("Address: %1\n%2").arg(m_session.requestedAddress(), reason),
+                  reason);
 }
 
 void COrvantaDlg::gaveUp(int server, const QString& reason) {

@@ -16,20 +16,29 @@ void COrvantaDlg::createRecording() {
     auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     connect(key, &QShortcut::activated, this,
             [this] { submitWork([this] { toggleRecording(); }); });
+    showRecordingTime();
 }
 
 QAction* COrvantaDlg::addRecordAction(QMenu& menu) {
+    QAction* action = menu.addAction(QString());
+    action->setData(res::ID_RECORD);
+    updateRecordAction(*action);
+    return action;
+}
+
+void COrvantaDlg::updateRecordAction(QAction& action) const {
     const Recorder& recorder = m_platform.recorder;
     const bool hls = recorder.availability() == RecordAvailability::Hls;
-    // Menu items show no tooltip, so the text says why it is off.
-    QAction* action = menu.addAction(hls ? QStringLiteral("Record (not for HLS streams)")
-                                         : QStringLiteral("Record"));
-    action->setCheckable(true);
-    action->setChecked(recorder.isRecording());
-    action->setEnabled(recorder.isRecording() ||
-                       recorder.availability() == RecordAvailability::Ready);
-    action->setData(res::ID_RECORD);
-    return action;
+    // Menu items show no tooltip, so the text says why it is off. The
+    // window's menus show the item's key after a tab; the tray's has none.
+    const QString key = action.text().section(QLatin1Char('\t'), 1);
+    const QString text =
+        hls ? QStringLiteral("Record (not for HLS streams)") : QStringLiteral("Record");
+    action.setText(key.isEmpty() ? text : text + QLatin1Char('\t') + key);
+    action.setCheckable(true);
+    action.setChecked(recorder.isRecording());
+    action.setEnabled(recorder.isRecording() ||
+                      recorder.availability() == RecordAvailability::Ready);
 }
 
 void COrvantaDlg::Handler_Record() {
@@ -45,7 +54,9 @@ void COrvantaDlg::toggleRecording() {
         const QString& station = m_session.tuner().stationName();
         recorder.start({QDir(preferences.recordingFolder()).filePath(recordingFolderName(station)),
                         station, preferences.recordingMinimumSeconds()});
+        m_recordingSince = m_platform.steadyClock.now();
     }
+    showRecordingTime();
     Q_EMIT stateChanged();
 }
 

@@ -22,12 +22,8 @@ namespace {
 
 // The old file stays whole after a failed save, but the user must know the
 // change is not kept.
-void reportFailedSave(ModalHost& modal, QWidget* owner, const QString& fileName,
-                      const SaveResult& saved) {
-    if (!saved) {
-        modal.messageBox(owner, QStringLiteral("Could not save %1:\n%2").arg(fileName, saved.error),
-                         QStringLiteral("Error!"), MB_OK | MB_ICONERROR);
-    }
+QString failedSaveText(const QString& fileName, const SaveResult& saved) {
+    return QStringLiteral("Could not save %1:\n%2").arg(fileName, saved.error);
 }
 
 }  // namespace
@@ -45,6 +41,9 @@ void COrvantaDlg::updateStationList() {
 }
 
 int COrvantaDlg::playingStationIndex() const {
+    if (m_session.clockRadio().ringing()) {
+        return m_session.stations().indexForAddress(m_session.clockRadio().ringStation());
+    }
     if (!m_session.tuner().wanted() ||
         m_session.tuner().status().kind == TunerStatus::Kind::GaveUp) {
         return -1;
@@ -102,7 +101,9 @@ void COrvantaDlg::showStations(const StationChange& change) {
 }
 
 void COrvantaDlg::stationsNotSaved(const SaveResult& saved) {
-    reportFailedSave(m_platform.modal, this, kStationsFileName, saved);
+    if (!saved) {
+        reportFailure(failedSaveText(kStationsFileName, saved));
+    }
 }
 
 void COrvantaDlg::stationsBackedUp(const QString& backupName) {
@@ -201,8 +202,10 @@ void COrvantaDlg::loadStationsFromFile() {
 }
 
 void COrvantaDlg::saveSettingsToFile() {
-    reportFailedSave(m_platform.modal, this, kSettingsFileName,
-                     m_session.saveSettings(m_listStations.GetCurSel(), m_startMinimized));
+    const SaveResult saved = m_session.saveSettings(m_listStations.GetCurSel(), m_startMinimized);
+    if (!saved) {
+        reportFailure(failedSaveText(kSettingsFileName, saved));
+    }
 }
 
 void COrvantaDlg::loadSettingsFromFile() {

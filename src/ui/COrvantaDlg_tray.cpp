@@ -2,6 +2,7 @@
 #include "playback/StatusTexts.h"
 #include "ui/COrvantaDlg.h"
 #include "ui/Resources.h"
+#include "ui/WindowTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,10 +105,7 @@ void COrvantaDlg::setTooltipText(const QString& text) {
 // timer's changes only when they change what is shown.
 void COrvantaDlg::showTooltip() {
     // The second line belongs to the sleep timer.
-    const int minutes = sleepMinutesLeft();
-    const QString second =
-        minutes == 0 ? QString() : QStringLiteral("Sleep in %1 min").arg(minutes);
-    const QString tooltip = trayTooltip(m_tooltipFirstLine, second);
+    const QString tooltip = trayTooltip(m_tooltipFirstLine, sleepText(sleepMinutesLeft()));
     if (tooltip != m_tooltipShown) {
         m_tooltipShown = tooltip;
         m_trayIcon.SetTooltipText(tooltip);

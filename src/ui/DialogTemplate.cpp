@@ -1,5 +1,6 @@
 #include "ui/DialogTemplate.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -10,6 +11,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+
+#include <algorithm>
 
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics metrics(font);
@@ -24,10 +27,20 @@ QRect DialogUnits::toPixels(const QRect& dlu) const {
 }
 
 QFont dialogFont() {
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    return font;
+    return QApplication::font();
+}
+
+QRect followGrowth(const QRect& place, unsigned follow, const QSize& extra) {
+    const int left = extra.width() * follow::kLeftThirds / 3;
+    const int right = extra.width() - left;
+    QRect moved = place;
+    moved.translate(
+        ((follow & follow::kLeftX) != 0 ? left : 0) + ((follow & follow::kRightX) != 0 ? right : 0),
+        (follow & follow::kY) != 0 ? extra.height() : 0);
+    moved.setWidth(place.width() + ((follow & follow::kLeftWidth) != 0 ? left : 0) +
+                   ((follow & follow::kRightWidth) != 0 ? right : 0));
+    moved.setHeight(place.height() + ((follow & follow::kHeight) != 0 ? extra.height() : 0));
+    return moved;
 }
 
 namespace {
@@ -80,6 +93,29 @@ QWidget* makeControl(const ControlSpec& item, QWidget* parent) {
     return label;
 }
 
+// The dialog's margin at its right edge, in dialog units.
+constexpr int kRightMargin = 7;
+
+QRect placeOf(const ControlSpec& control, const DialogUnits& units, const QWidget* widget,
+              int dialogWidth) {
+    QRect place = units.toPixels(control.rect);
+    if (qobject_cast<const QComboBox*>(widget)) {
+        // A drop-down list's template height includes its open list.
+        place.setHeight(widget->sizeHint().height());
+    }
+    if (qobject_cast<const QCheckBox*>(widget)) {
+        // The template's widths fit its small font; a larger one must not cut the text.
+        const int room = units.toPixelsX(dialogWidth - kRightMargin) - place.x();
+        place.setWidth(std::max(place.width(), std::min(widget->sizeHint().width(), room)));
+    }
+    return place;
+}
+
+QSize templateSize(const DialogSpec& dialogTemplate, const DialogUnits& units) {
+    return {units.toPixelsX(dialogTemplate.size.width()),
+            units.toPixelsY(dialogTemplate.size.height())};
+}
+
 }  // namespace
 
 void buildDialog(QDialog& dialog, const DialogSpec& dialogTemplate) {
@@ -87,20 +123,16 @@ void buildDialog(QDialog& dialog, const DialogSpec& dialogTemplate) {
     const DialogUnits units(font);
     dialog.setFont(font);
     dialog.setWindowTitle(dialogTemplate.caption);
-    dialog.setFixedSize(units.toPixelsX(dialogTemplate.size.width()),
-                        units.toPixelsY(dialogTemplate.size.height()));
+    dialog.setFixedSize(templateSize(dialogTemplate, units));
 
     QWidget* previous = nullptr;
     std::vector<QWidget*> groups;
     for (const ControlSpec& control : dialogTemplate.controls) {
         QWidget* widget = makeControl(control, &dialog);
-        QRect place = units.toPixels(control.rect);
-        if (qobject_cast<QComboBox*>(widget)) {
-            // A drop-down list's template height includes its open list.
-            place.setHeight(widget->sizeHint().height());
-        }
-        widget->setGeometry(place);
+        widget->setGeometry(placeOf(control, units, widget, dialogTemplate.size.width()));
         widget->setProperty("controlId", control.id);
+        widget->setProperty("controlIndex",
+                            static_cast<unsigned>(&control - &dialogTemplate.controls[0]));
         if (control.id != -1) {
             widget->setObjectName(QStringLiteral("ctl%1").arg(control.id));
         }
@@ -118,6 +150,35 @@ void buildDialog(QDialog& dialog, const DialogSpec& dialogTemplate) {
     }
     for (QWidget* group : groups) {
         group->lower();
+    }
+}
+
+void makeResizable(QDialog& dialog, const DialogSpec& dialogTemplate, int top) {
+    const QSize smallest = templateSize(dialogTemplate, DialogUnits(dialog.font())) + QSize(0, top);
+    dialog.setMinimumSize(smallest);
+    dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    dialog.resize(smallest);
+    layoutDialog(dialog, dialogTemplate, top);
+}
+
+void layoutDialog(QDialog& dialog, const DialogSpec& dialogTemplate, int top) {
+    const DialogUnits units(dialog.font());
+    const QSize extra =
+        (dialog.size() - templateSize(dialogTemplate, units) - QSize(0, top)).expandedTo({0, 0});
+    for (QObject* child : dialog.children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget == nullptr || !widget->property("controlIndex").isValid()) {
+            continue;
+        }
+        const std::size_t index = widget->property("controlIndex").toUInt();
+        if (index >= dialogTemplate.controls.size()) {
+            continue;
+        }
+        const ControlSpec& control = dialogTemplate.controls[index];
+        widget->setGeometry(
+            followGrowth(placeOf(control, units, widget, dialogTemplate.size.width()),
+                         control.follow, extra)
+                .translated(0, top));
     }
 }
 

@@ -20,6 +20,17 @@ constexpr unsigned kStaticLeft = 0x0, kStaticIcon = 0x3, kStaticNoPrefix = 0x80;
 constexpr unsigned kComboDropDownList = 0x3;
 }  // namespace ws
 
+// How a control follows a window that grows past its template size. The
+// extra width is shared by the template's two columns, the extra height goes
+// to the controls that grow down; a control without flags stays in place.
+namespace follow {
+constexpr unsigned kLeftX = 0x01,  // moves right by the left column's share
+    kRightX = 0x02,                // moves right by the right column's share
+    kLeftWidth = 0x04, kRightWidth = 0x08, kY = 0x10, kHeight = 0x20;
+// The left column's share of extra width, in thirds.
+constexpr int kLeftThirds = 2;
+}  // namespace follow
+
 // One control of a dialog template: rectangles in dialog units.
 struct ControlSpec {
     int id;
@@ -27,6 +38,7 @@ struct ControlSpec {
     QString text;
     unsigned style;
     QRect rect;
+    unsigned follow = 0;  // follow:: flags
 };
 
 struct DialogSpec {
@@ -53,13 +65,23 @@ private:
     int m_baseY;
 };
 
-// The template font: the desktop's default sans-serif at 8 points.
+// The template font: the desktop's own.
 QFont dialogFont();
+
+// Where a control placed at place goes once its window is extra larger than
+// its template.
+QRect followGrowth(const QRect& place, unsigned follow, const QSize& extra);
 
 // Creates the template's controls as children of dialog, sized and placed from
 // dialog units, with the object name "ctl<id>" for addressed controls and the
 // tab order of the template.
 void buildDialog(QDialog& dialog, const DialogSpec& dialogTemplate);
+
+// Lets the dialog grow from its template size up, with its controls moved
+// down by top (the room a menu bar takes); layoutDialog places them again
+// for the dialog's present size.
+void makeResizable(QDialog& dialog, const DialogSpec& dialogTemplate, int top);
+void layoutDialog(QDialog& dialog, const DialogSpec& dialogTemplate, int top);
 
 // The control of dialog with the given id, or null.
 QWidget* dialogControl(const QWidget& dialog, int id);

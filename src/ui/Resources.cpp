@@ -24,51 +24,81 @@ const unsigned kEdit = kBorder | kTabStop | kEditAutoHScroll;
 const unsigned kLabel = kStaticLeft | kGroup;
 const unsigned kCombo = kComboDropDownList | kVScroll | kTabStop;
 
-ControlSpec button(int id, const char* text, unsigned style, QRect rect) {
-    return {id, QStringLiteral("Button"), QString::fromUtf8(text), style, rect};
+ControlSpec button(int id, const char* text, unsigned style, QRect rect, unsigned follows = 0) {
+    return {id, QStringLiteral("Button"), QString::fromUtf8(text), style, rect, follows};
 }
-ControlSpec control(int id, const char* cls, const char* text, unsigned style, QRect rect) {
-    return {id, QString::fromLatin1(cls), QString::fromUtf8(text), style, rect};
+ControlSpec control(int id, const char* cls, const char* text, unsigned style, QRect rect,
+                    unsigned follows = 0) {
+    return {id, QString::fromLatin1(cls), QString::fromUtf8(text), style, rect, follows};
 }
 
+// The main window's columns: the stations on the left, the servers and the
+// options on the right; the lists take the height, the rest sits below them.
+using namespace follow;
+constexpr unsigned kBelow = kY;
+constexpr unsigned kLeftButton = kLeftX;
+constexpr unsigned kRightColumn = kLeftX | kRightWidth;
+constexpr unsigned kRightEdge = kLeftX | kRightX;
+constexpr unsigned kLeftList = kLeftWidth | kHeight;
+
 DialogSpec mainDialog() {
-    return {IDD_ORVANTA_DIALOG,
-            QStringLiteral("Orvanta"),
-            QSize(429, 283),
-            {
-                control(IDC_ADDRESS, "Edit", "", kEdit, QRect(44, 252, 160, 14)),
-                button(IDC_PLAY, "Play", kButton, QRect(209, 252, 50, 14)),
-                button(IDC_STOP, "STOP", kButton, QRect(208, 14, 50, 14)),
-                button(IDOK, "Quit / Close", kButton, QRect(317, 261, 50, 14)),
-                button(IDC_MINIMIZE, "Minimize", kButton, QRect(372, 261, 50, 14)),
-                control(-1, "Static", "Address:", kLabel, QRect(11, 254, 30, 8)),
-                control(IDC_ADDRESSLIST, "ListBox", "", kListStyle, QRect(281, 14, 132, 147)),
-                control(IDC_STATE, "Static", "Stopped", kLabel, QRect(13, 186, 106, 8)),
-                control(IDC_NOWPLAYING, "Static", "........", kLabel, QRect(13, 198, 250, 8)),
-                button(-1, "Servers list", kGroupBox, QRect(272, 2, 150, 169)),
-                button(-1, "Radio stations", kGroupBox, QRect(7, 2, 258, 169)),
-                control(IDC_STATIONSLIST, "ListBox", "", kListStyle, QRect(15, 14, 188, 147)),
-                button(IDC_NEWSTATIONBTN, "New...", kButton, QRect(208, 113, 50, 14)),
-                button(IDC_EDITSTATIONBTN, "Edit...", kButton, QRect(208, 130, 50, 14)),
-                button(IDC_REMOVESTATIONBTN, "Remove...", kButton, QRect(208, 147, 50, 14)),
-                control(IDC_CONNECTION, "Static", "Not connected", kLabel, QRect(127, 186, 136, 8)),
-                button(IDC_SHOWBALOONS, "Show baloons", kCheck, QRect(279, 187, 134, 10)),
-                button(-1, "Status", kGroupBox, QRect(7, 174, 258, 44)),
-                button(-1, "Options", kGroupBox, QRect(272, 174, 150, 66)),
-                button(-1, "Play single playlist", kGroupBox, QRect(7, 242, 258, 33)),
-                button(IDC_SERIALPORTSETTINGS, "Serial port settings...", kButton,
-                       QRect(318, 244, 103, 14)),
-                button(IDC_PREVSTATION, "Previous", kButton, QRect(208, 31, 50, 14)),
-                button(IDC_NEXTSTATION, "Next", kButton, QRect(208, 48, 50, 14)),
-                button(IDC_MOVEUP, "Move up", kButton, QRect(208, 79, 50, 14)),
-                button(IDC_MOVEDOWN, "Move down", kButton, QRect(207, 96, 50, 14)),
-                button(IDC_STARTMINIMIZED, "Minimized on start", kCheck, QRect(279, 200, 73, 10)),
-                button(IDC_EXTENDEDSTOP, "Extended stop message", kCheck, QRect(279, 212, 93, 10)),
-                button(IDC_DATEWITHTIME, "Date with time", kCheck, QRect(279, 225, 62, 10)),
-                control(-1, "Static", "Volume", kLabel, QRect(13, 227, 28, 8)),
-                control(IDC_VOLUME, "Slider", "", kTabStop, QRect(42, 224, 180, 14)),
-                control(IDC_VOLUMETEXT, "Static", "100 %", kLabel, QRect(226, 227, 34, 8)),
-            }};
+    return {
+        IDD_ORVANTA_DIALOG,
+        QStringLiteral("Orvanta"),
+        QSize(429, 283),
+        {
+            control(IDC_ADDRESS, "Edit", "", kEdit, QRect(44, 252, 160, 14), kBelow | kLeftWidth),
+            button(IDC_PLAY, "Play", kButton, QRect(209, 252, 50, 14), kBelow | kLeftButton),
+            button(IDC_STOP, "STOP", kButton, QRect(208, 14, 50, 14), kLeftButton),
+            button(IDOK, "Quit / Close", kButton, QRect(317, 261, 50, 14), kBelow | kRightEdge),
+            button(IDC_MINIMIZE, "Minimize", kButton, QRect(372, 261, 50, 14), kBelow | kRightEdge),
+            control(-1, "Static", "Address:", kLabel, QRect(11, 254, 30, 8), kBelow),
+            control(IDC_ADDRESSLIST, "ListBox", "", kListStyle, QRect(281, 14, 132, 147),
+                    kRightColumn | kHeight),
+            control(IDC_STATE, "Static", "Stopped", kLabel, QRect(13, 186, 106, 8), kBelow),
+            control(IDC_NOWPLAYING, "Static", "........", kLabel, QRect(13, 198, 250, 8),
+                    kBelow | kLeftWidth),
+            button(-1, "Servers list", kGroupBox, QRect(272, 2, 150, 169), kRightColumn | kHeight),
+            button(-1, "Radio stations", kGroupBox, QRect(7, 2, 258, 169), kLeftList),
+            control(IDC_STATIONSLIST, "ListBox", "", kListStyle, QRect(15, 14, 188, 147),
+                    kLeftList),
+            button(IDC_NEWSTATIONBTN, "New...", kButton, QRect(208, 113, 50, 14), kLeftButton),
+            button(IDC_EDITSTATIONBTN, "Edit...", kButton, QRect(208, 130, 50, 14), kLeftButton),
+            button(IDC_REMOVESTATIONBTN, "Remove...", kButton, QRect(208, 147, 50, 14),
+                   kLeftButton),
+            control(IDC_CONNECTION, "Static", "Not connected", kLabel, QRect(127, 186, 136, 8),
+                    kBelow | kLeftWidth),
+            button(IDC_SHOWBALOONS, "Show baloons", kCheck, QRect(279, 187, 134, 10),
+                   kBelow | kLeftX),
+            button(-1, "Status", kGroupBox, QRect(7, 174, 258, 44), kBelow | kLeftWidth),
+            button(-1, "Options", kGroupBox, QRect(272, 174, 150, 66), kBelow | kRightColumn),
+            button(-1, "Play single playlist", kGroupBox, QRect(7, 242, 258, 33),
+                   kBelow | kLeftWidth),
+            button(IDC_SERIALPORTSETTINGS, "Serial port settings...", kButton,
+                   QRect(318, 244, 103, 14), kBelow | kRightEdge),
+            button(IDC_PREVSTATION, "Previous", kButton, QRect(208, 31, 50, 14), kLeftButton),
+            button(IDC_NEXTSTATION, "Next", kButton, QRect(208, 48, 50, 14), kLeftButton),
+            button(IDC_MOVEUP, "Move up", kButton, QRect(208, 79, 50, 14), kLeftButton),
+            button(IDC_MOVEDOWN, "Move down", kButton, QRect(207, 96, 50, 14), kLeftButton),
+            button(IDC_STARTMINIMIZED, "Minimized on start", kCheck, QRect(279, 200, 73, 10),
+                   kBelow | kLeftX),
+            button(IDC_EXTENDEDSTOP, "Extended stop message", kCheck, QRect(279, 212, 93, 10),
+                   kBelow | kLeftX),
+            button(IDC_DATEWITHTIME, "Date with time", kCheck, QRect(279, 225, 62, 10),
+                   kBelow | kLeftX),
+            control(-1, "Static", "Volume", kLabel, QRect(13, 227, 28, 8), kBelow),
+            control(IDC_VOLUME, "Slider", "", kTabStop, QRect(42, 224, 180, 14),
+                    kBelow | kLeftWidth),
+            control(IDC_VOLUMETEXT, "Static", "100 %", kLabel, QRect(226, 227, 34, 8),
+                    kBelow | kLeftButton),
+            // The station playing, a recording's running time and the sleep timer's minutes.
+            control(IDC_STATIONLINE, "Static", "", kLabel, QRect(13, 208, 110, 8),
+                    kBelow | kLeftWidth),
+            control(IDC_RECORDINGTEXT, "Static", "", kLabel, QRect(127, 208, 58, 8),
+                    kBelow | kLeftButton),
+            control(IDC_SLEEPTEXT, "Static", "", kLabel, QRect(189, 208, 72, 8),
+                    kBelow | kLeftButton),
+        }};
 }
 
 DialogSpec aboutDialog() {

@@ -92,7 +92,7 @@ protected:
         // The application's own windows share its name; the main window is the big one.
         EXPECT_TRUE(session.waitFor(
             [&] {
-                for (const QString& window : session.windowsNamed(QStringLiteral("^Orvanta$"))) {
+                for (const QString& window : session.windowsNamed(kMainWindowTitle)) {
                     const std::optional<QRect> rect = session.geometry(window);
                     if (rect && rect->width() > 200 && session.isViewable(window)) {
                         dialog = window;

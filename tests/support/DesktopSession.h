@@ -12,6 +12,10 @@
 #include <optional>
 #include <vector>
 
+// The main window's title as xdotool matches it: "Orvanta", or a station's
+// name before it ("Radio One – Orvanta"); "About Orvanta" does not match.
+inline const QString kMainWindowTitle = QStringLiteral("^(.+ .+ )?Orvanta$");
+
 // A private desktop for tests of real desktop peers: an Xvfb server on a free
 // display and a session bus of its own, plus the helper programs a test starts
 // on them (tray hosts, notification daemons, the program under test). Every

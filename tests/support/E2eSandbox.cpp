@@ -172,7 +172,7 @@ QString E2eSandbox::findMainWindow() {
     QString found;
     waitFor(
         [&] {
-            for (const QString& window : m_desktop->windowsNamed(QStringLiteral("^Orvanta$"))) {
+            for (const QString& window : m_desktop->windowsNamed(kMainWindowTitle)) {
                 const std::optional<QRect> rect = m_desktop->geometry(window);
                 if (rect && rect->width() > 200 && m_desktop->isViewable(window)) {
                     found = window;

@@ -1,5 +1,6 @@
 #include "app/SessionMediaControl.h"
 #include "support/CaseName.h"
+#include "support/StationHelpers.h"
 #include "support/WindowFixture.h"
 #include "ui/CAlarmDlg.h"
 #include "ui/CSleepTimerDlg.h"
@@ -193,6 +194,8 @@ TEST(WindowAlarm, TheToneSaysAlarmEverywhere) {
     alarm.station = QStringLiteral("http://127.0.0.1:1/dead.pls");
     alarm.volume = 40;
     f.preferences.setAlarm(alarm);
+    writeStationsFile({{QStringLiteral("Other FM"), QStringLiteral("http://127.0.0.1:1/o.pls")},
+                       {QStringLiteral("Wake FM"), alarm.station}});
     COrvantaDlg& window = f.init();
     SessionMediaControl control(window.session());
     f.player.state = wmppsReady;
@@ -202,7 +205,12 @@ TEST(WindowAlarm, TheToneSaysAlarmEverywhere) {
         f.runTicks(1);
     }
     ASSERT_TRUE(f.tone.isSounding);
+    EXPECT_EQ(label(window, res::IDC_STATE)->text(), QStringLiteral("Alarm"));
     EXPECT_EQ(label(window, res::IDC_NOWPLAYING)->text(), QStringLiteral("Alarm"));
+    // The alarm's station is the one shown playing, though it could not be had.
+    EXPECT_TRUE(stationsList(window).widget()->item(1)->font().bold());
+    EXPECT_FALSE(stationsList(window).widget()->item(0)->font().bold());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Wake FM \u2013 Orvanta"));
     EXPECT_EQ(window.trayIcon().iconData().szTip, QStringLiteral("Alarm"));
     EXPECT_EQ(control.mediaState().title, QStringLiteral("Alarm"));
     EXPECT_TRUE(control.mediaState().wantedPlaying);
@@ -210,6 +218,8 @@ TEST(WindowAlarm, TheToneSaysAlarmEverywhere) {
 
     window.session().stopPlaying();
     EXPECT_FALSE(f.tone.isSounding);
+    EXPECT_NE(label(window, res::IDC_STATE)->text(), QStringLiteral("Alarm"));
+    EXPECT_FALSE(stationsList(window).widget()->item(1)->font().bold());
     EXPECT_NE(label(window, res::IDC_NOWPLAYING)->text(), QStringLiteral("Alarm"));
     EXPECT_NE(control.mediaState().title, QStringLiteral("Alarm"));
 }

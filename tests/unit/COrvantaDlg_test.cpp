@@ -2,6 +2,10 @@
 #include "ui/DialogTemplate.h"
 #include "ui/Resources.h"
 
+#include <QMenuBar>
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -72,16 +76,28 @@ protected:
 TEST_F(MainWindowTest, EveryControlOfTheTemplateWithItsTextAndPlace) {
     COrvantaDlg& dlg = f.construct();
     const DialogUnits units(dialogFont());
+    // The menu bar sits above the template's controls.
+    const QMenuBar* menuBar = dlg.findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    const int top = menuBar->sizeHint().height();
     for (const ExpectedControl& c : kMainControls) {
         SCOPED_TRACE(c.id);
         QWidget* w = dialogControl(dlg, c.id);
         ASSERT_NE(w, nullptr);
         EXPECT_STREQ(w->metaObject()->className(), c.kind);
         EXPECT_EQ(textOf(w), QString::fromLatin1(c.text));
-        EXPECT_EQ(w->geometry(), units.toPixels(c.dlu));
+        const QRect place = units.toPixels(c.dlu).translated(0, top);
+        if (qobject_cast<QCheckBox*>(w) != nullptr) {
+            // A check box is as wide as its text needs, never narrower than its template.
+            EXPECT_EQ(w->geometry().topLeft(), place.topLeft());
+            EXPECT_EQ(w->height(), place.height());
+            EXPECT_GE(w->width(), std::max(place.width(), w->sizeHint().width()));
+        } else {
+            EXPECT_EQ(w->geometry(), place);
+        }
     }
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Orvanta"));
-    EXPECT_EQ(dlg.size(), QSize(units.toPixelsX(429), units.toPixelsY(283)));
+    EXPECT_EQ(dlg.size(), QSize(units.toPixelsX(429), units.toPixelsY(283) + top));
 
     const QStringList groups = {QStringLiteral("Servers list"), QStringLiteral("Radio stations"),
                                 QStringLiteral("Status"), QStringLiteral("Options"),

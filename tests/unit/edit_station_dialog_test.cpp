@@ -34,7 +34,7 @@ TEST(EditStationTemplate, MatchesTheResource) {
     const ExpectedControl addressed[] = {
         {1022, "QLineEdit", "", {64, 9, 153, 14}},
         {1001, "QLineEdit", "", {64, 27, 153, 14}},
-        {1042, "QComboBox", "", {64, 45, 153, 14}},
+        {1045, "QComboBox", "", {64, 45, 153, 14}},
         {1, "QPushButton", "OK", {113, 64, 50, 14}},
         {2, "QPushButton", "Cancel", {167, 64, 50, 14}},
     };
@@ -52,7 +52,7 @@ TEST(EditStationTemplate, MatchesTheResource) {
     EXPECT_EQ(dlg.m_editName, dialogControl(dlg, 1022));
     EXPECT_EQ(dlg.m_editAddress, dialogControl(dlg, 1001));
     EXPECT_EQ(dlg.m_editName->nextInFocusChain(), dlg.m_editAddress);
-    EXPECT_EQ(dlg.m_comboEncoding, dialogControl(dlg, 1042));
+    EXPECT_EQ(dlg.m_comboEncoding, dialogControl(dlg, 1045));
 
     QStringList labels;
     for (const QLabel* label : dlg.findChildren<QLabel*>()) {

@@ -342,6 +342,27 @@ INSTANTIATE_TEST_SUITE_P(Codecs, OggTimeTest,
 
 // Pieces shorter than the minimum are not kept, and a stream without titles
 // is named after the station and the time.
+// A live HLS playlist: a few hundred bytes, read once; its segments come
+// through connections of the demuxer's own.
+TEST_F(RecorderFixture, AnHlsPlaylistSaysItCannotBeRecordedWhileItsStreamPlays) {
+    EXPECT_EQ(recorder.availability(), RecordAvailability::None);
+    recorder.connected();
+    recorder.received(
+        "#EXTM3U\r\n#EXT-X-VERSION:3\r\n#EXT-X-TARGETDURATION:2\r\n#EXT-X-MEDIA-SEQUENCE:41\r\n"
+        "#EXTINF:2.000,\r\nsegment00041.ts\r\n#EXTINF:2.000,\r\nsegment00042.ts\r\n");
+    recorder.flush();
+    EXPECT_EQ(recorder.availability(), RecordAvailability::Hls);
+    recorder.ended();
+    recorder.flush();
+    EXPECT_EQ(recorder.availability(), RecordAvailability::Hls);
+
+    // The next station is another connection, whatever it turns out to be.
+    recorder.connected();
+    recorder.received("#EXTM3U\r\n#EXTINF:-1,Plain list\r\nhttp://127.0.0.1:1/stream\r\n");
+    recorder.flush();
+    EXPECT_EQ(recorder.availability(), RecordAvailability::None);
+}
+
 TEST_F(RecorderFixture, ShortPiecesGoAndUntitledStreamsAreNamedByStation) {
     const Tracks& t = tracks(QStringLiteral("mp3"));
     ASSERT_EQ(t.error, QString());

@@ -27,6 +27,9 @@ MediaState playing(const QString& station, const QString& artist, const QString&
     state.title = title;
     state.url = url;
     state.volume = 0.5;
+    // A station in the middle of the list: Next and Previous both play.
+    state.canGoNext = true;
+    state.canGoPrevious = true;
     return state;
 }
 
@@ -133,7 +136,8 @@ TEST_F(MprisServiceTest, FixedPropertiesHaveTheirValues) {
         {"org.mpris.MediaPlayer2.Player", "MaximumRate", "(<1.0>,)"},
         {"org.mpris.MediaPlayer2.Player", "CanSeek", "(<false>,)"},
         {"org.mpris.MediaPlayer2.Player", "CanControl", "(<true>,)"},
-        {"org.mpris.MediaPlayer2.Player", "CanGoNext", "(<true>,)"},
+        {"org.mpris.MediaPlayer2.Player", "CanGoNext", "(<false>,)"},
+        {"org.mpris.MediaPlayer2.Player", "CanGoPrevious", "(<false>,)"},
         {"org.mpris.MediaPlayer2.Player", "CanPause", "(<true>,)"},
         {"org.mpris.MediaPlayer2.Player", "Metadata",
          "(<{'mpris:trackid': <objectpath '/org/mpris/MediaPlayer2/TrackList/NoTrack'>}>,)"},
@@ -209,6 +213,14 @@ TEST_F(MprisServiceTest, MetadataFollowsTheMusicThroughChangeSignals) {
     EXPECT_TRUE(DesktopSession::waitFor([&] {
         return DesktopSession::output(monitor).contains(
             QLatin1String("'PlaybackStatus': <'Stopped'>"));
+    })) << DesktopSession::output(monitor).toStdString();
+
+    // The last station chosen: Next would do nothing.
+    MediaState last = m_control.state;
+    last.canGoNext = false;
+    m_control.change(last);
+    EXPECT_TRUE(DesktopSession::waitFor([&] {
+        return DesktopSession::output(monitor).contains(QLatin1String("'CanGoNext': <false>"));
     })) << DesktopSession::output(monitor).toStdString();
 }
 

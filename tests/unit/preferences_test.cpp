@@ -68,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Recording", "[Recording]\nFolder=/x/y\nMinimumSeconds=0\n", with([](auto& v) {
                      v.recordingFolder = QStringLiteral("/x/y");
                      v.recordingMinimumSeconds = 0;
-                 })}),
+                 })},
+        FileCase{"WindowPlace", "[Window]\nX=-40\nY=30\nWidth=900\nHeight=600\n",
+                 with([](auto& v) { v.windowGeometry = QRect(-40, 30, 900, 600); })},
+        FileCase{"WindowWithoutHeight", "[Window]\nX=10\nY=30\nWidth=900\n", defaults()},
+        FileCase{"WindowOfNoSize", "[Window]\nX=10\nY=30\nWidth=0\nHeight=600\n", defaults()}),
     CaseName());
 
 TEST(PreferencesTest, WritesThroughAndReadsBack) {
@@ -89,12 +93,14 @@ TEST(PreferencesTest, WritesThroughAndReadsBack) {
         once.days = {3};
         prefs.setAlarm(once);
         EXPECT_EQ(prefs.alarm().days, QList<int>{3});
+        prefs.setWindowGeometry(QRect(12, 34, 800, 500));
     }
     const Preferences again(path, QStringLiteral("/m"));
     EXPECT_EQ(again.volume(), 35);
     EXPECT_EQ(again.alarm().days, QList<int>{3});
     EXPECT_EQ(again.alarm().station, QStringLiteral("http://example.org/a.pls"));
     EXPECT_EQ(again.recordingFolder(), QStringLiteral("/m"));
+    EXPECT_EQ(again.windowGeometry(), QRect(12, 34, 800, 500));
 }
 
 TEST(PreferencesTest, NoticesARenameIntoPlace) {
