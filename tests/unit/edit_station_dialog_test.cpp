@@ -42,7 +42,12 @@ TEST(EditStationTemplate, MatchesTheResource) {
         QWidget* control = dialogControl(dlg, expected.id);
         ASSERT_NE(control, nullptr) << expected.id;
         EXPECT_STREQ(control->metaObject()->className(), expected.kind) << expected.id;
-        EXPECT_EQ(control->geometry(), units.toPixels(expected.dlu)) << expected.id;
+        QRect place = units.toPixels(expected.dlu);
+        if (qobject_cast<QComboBox*>(control)) {
+            // A drop-down list is as high as its font needs.
+            place.setHeight(control->sizeHint().height());
+        }
+        EXPECT_EQ(control->geometry(), place) << expected.id;
         if (auto* button = qobject_cast<QPushButton*>(control)) {
             EXPECT_EQ(button->text(), QString::fromLatin1(expected.text));
         }
