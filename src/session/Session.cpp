@@ -115,10 +115,16 @@ std::optional<SavedSettings> Session::readSettings() const {
     return decodeSettings(*bytes);
 }
 
-SaveResult Session::saveSettings(int selectedIndex, bool startMinimized) const {
+SaveResult Session::saveSettings(int selectedIndex, int playingIndex, bool startMinimized) const {
     SavedSettings settings;
-    settings.selectedIndex = selectedIndex;
     settings.playing = m_tuner.playingOrRetrying();
+    // A selected row of the same address is the one the user played from.
+    const bool selectedPlays =
+        m_stations.contains(selectedIndex) && m_stations.contains(playingIndex) &&
+        m_stations.at(selectedIndex).address == m_stations.at(playingIndex).address;
+    settings.selectedIndex = settings.playing && m_stations.contains(playingIndex) && !selectedPlays
+                                 ? playingIndex
+                                 : selectedIndex;
     settings.showBalloons = m_options.showBalloons;
     settings.startMinimized = startMinimized;
     settings.extendedStop = m_options.extendedStop;

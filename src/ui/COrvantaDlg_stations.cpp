@@ -34,7 +34,7 @@ void COrvantaDlg::updateStationList() {
     QStringList names;
     names.reserve(m_session.stations().count());
     for (const Station& station : m_session.stations().stations()) {
-        names.append(station.name);
+        names.append(station.shownName());
     }
     m_listStations.SetContent(names);
     m_listStations.SetCurSel(-1);
@@ -64,7 +64,7 @@ void COrvantaDlg::markPlayingStation() {
     }
     QStringList trayStations;
     for (int i = 0; i < std::min(m_session.stations().count(), res::kTrayStationCount); ++i) {
-        trayStations.append(m_session.stations().at(i).name);
+        trayStations.append(m_session.stations().at(i).shownName());
     }
     trayStations.append(QString::number(playing));
     if (trayStations != m_trayMenuStations) {
@@ -177,7 +177,8 @@ void COrvantaDlg::loadStationsFromFile() {
 
 void COrvantaDlg::saveSettingsToFile() {
     reportFailedSave(m_platform.modal, this, kSettingsFileName,
-                     m_session.saveSettings(m_listStations.GetCurSel(), m_startMinimized));
+                     m_session.saveSettings(m_listStations.GetCurSel(), playingStationIndex(),
+                                            m_startMinimized));
 }
 
 void COrvantaDlg::loadSettingsFromFile() {
