@@ -314,13 +314,19 @@ TEST_F(StationSettingsTest, TheFilesAreKeptInTheDataDirectoryHandedIn) {
     EXPECT_TRUE(fileBytes(directory.filePath(kSettingsFileName)).startsWith("1\r\nStopped\r\n"));
 }
 
-TEST_F(StationSettingsTest, EscapeWritesNoSettings) {
+// A stray Escape costs nothing: the window hides, and the option changed
+// before it is saved when the program is quit from the tray.
+TEST_F(StationSettingsTest, EscapeHidesAndTheTraysQuitSavesTheOptions) {
     writeStationsFile(kThree);
     COrvantaDlg& window = f.init();
     checkBox(window, res::IDC_SHOWBALOONS)->click();
     QTest::keyClick(addressEdit(window), Qt::Key_Escape);
-    EXPECT_FALSE(window.isRunning());
+    EXPECT_TRUE(window.isRunning());
+    EXPECT_TRUE(window.isHidden());
     EXPECT_FALSE(QFile::exists(kSettingsFileName));
+    window.postCommand(res::ID_QUIT);
+    ASSERT_TRUE(WindowFixture::spinUntil([&] { return !window.isRunning(); }));
+    EXPECT_EQ(decodeSettings(fileBytes(kSettingsFileName)).showBalloons, true);
 }
 
 struct ResumeCase {
