@@ -309,7 +309,7 @@ TEST(ClockRadioScreenshots, VolumeSleepTimerAndAlarm) {
     const QImage volume = window.grab(units.toPixels(QRect(4, 172, 264, 72))).toImage();
     EXPECT_TRUE(volume.save(directory + QStringLiteral("/orvanta-volume.png")));
 
-    CSleepTimerDlg sleep(30, 0, &window);
+    CSleepTimerDlg sleep(30, 23, &window);
     sleep.show();
     EXPECT_TRUE(sleep.grab().save(directory + QStringLiteral("/orvanta-sleep.png")));
 

@@ -67,6 +67,12 @@ protected:
     // How often the window has polled the player so far.
     int polls() const { return f.player.reads().count(QStringLiteral("playState")); }
 
+    static void writeOneStation() {
+        QFile stations(QStringLiteral("Stations.settings"));
+        ASSERT_TRUE(stations.open(QIODevice::WriteOnly));
+        stations.write("One\r\nhttp://one.example/pls\r\n");
+    }
+
     WindowFixture f;
 };
 
@@ -237,10 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Trays, WindowEscape,
 
 // Enter and Delete act on the selected station right after the start.
 TEST_F(MainWindowTest, TheWindowOpensWithTheFocusOnTheStationList) {
-    QFile stations(QStringLiteral("Stations.settings"));
-    ASSERT_TRUE(stations.open(QIODevice::WriteOnly));
-    stations.write("One\r\nhttp://one.example/pls\r\n");
-    stations.close();
+    writeOneStation();
     COrvantaDlg& dlg = f.init();
     QApplication::setActiveWindow(&dlg);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
@@ -270,10 +273,7 @@ TEST_F(MainWindowTest, PostedCommandsGoThroughTheMessageTable) {
 }
 
 TEST_F(MainWindowTest, ASingleClickOnAListDoesNotPlay) {
-    QFile stations(QStringLiteral("Stations.settings"));
-    ASSERT_TRUE(stations.open(QIODevice::WriteOnly));
-    stations.write("One\r\nhttp://one.example/pls\r\n");
-    stations.close();
+    writeOneStation();
     COrvantaDlg& dlg = f.init();
     QListWidget* list = stationsList(dlg).widget();
     ASSERT_EQ(list->count(), 1);
