@@ -40,6 +40,7 @@ void DirectoryClient::search(const DirectoryQuery& query) {
         if (reply.ok) {
             DirectoryPage page = parseDirectoryStations(reply.body);
             result.stations = std::move(page.stations);
+            result.served = page.served;
             result.error = page.error;
         } else {
             result.error = reply.failure;

@@ -13,7 +13,8 @@ class DirectoryConnection;
 struct DirectorySearch {
     DirectoryQuery query;
     std::vector<DirectoryStation> stations;
-    QString error;  // empty on success
+    int served = 0;  // the page's entries as the directory sent them
+    QString error;   // empty on success
 };
 
 // Searches the directory and counts clicks off the user-interface thread.

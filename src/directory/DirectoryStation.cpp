@@ -73,7 +73,9 @@ DirectoryPage parseDirectoryStations(const QByteArray& json) {
     }
     QSet<QString> uuids;
     QSet<QString> addresses;
-    for (const QJsonValue& value : document.array()) {
+    const QJsonArray entries = document.array();
+    page.served = static_cast<int>(entries.size());
+    for (const QJsonValue& value : entries) {
         if (!value.isObject()) {
             continue;
         }

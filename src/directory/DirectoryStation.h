@@ -49,6 +49,9 @@ QString directoryClickPath(const QString& uuid);
 
 struct DirectoryPage {
     std::vector<DirectoryStation> stations;
+    // The entries the directory sent, those left out included: a full page
+    // means more may follow.
+    int served = 0;
     QString error;  // empty when the answer could be read
 };
 

@@ -138,6 +138,7 @@ void ClockRadio::sleepTick(milliseconds now) {
     const QScopedValueRollback driving(m_driving, true);
     if (!fading() && now >= *m_sleepEnd) {
         m_fadeFrom = m_volume.output();
+        m_events.sleepTimerChanged();
     }
     if (fading()) {
         const milliseconds into = now - *m_sleepEnd;

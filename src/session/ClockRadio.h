@@ -26,7 +26,7 @@ public:
     virtual void playForAlarm(const QString& address) = 0;
     // The alarm tone started or stopped.
     virtual void alarmToneChanged() = 0;
-    // The sleep timer started, ended or its minutes left changed.
+    // The sleep timer started, began its fade, ended or its minutes left changed.
     virtual void sleepTimerChanged() = 0;
 };
 

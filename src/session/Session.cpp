@@ -154,10 +154,16 @@ std::optional<SavedSettings> Session::readSettings() const {
     return decodeSettings(*bytes);
 }
 
-SaveResult Session::saveSettings(int selectedIndex, bool startMinimized) const {
+SaveResult Session::saveSettings(int selectedIndex, int playingIndex, bool startMinimized) const {
     SavedSettings settings;
-    settings.selectedIndex = selectedIndex;
     settings.playing = m_tuner.playingOrRetrying();
+    // A selected row of the same address is the one the user played from.
+    const bool selectedPlays =
+        m_stations.contains(selectedIndex) && m_stations.contains(playingIndex) &&
+        m_stations.at(selectedIndex).address == m_stations.at(playingIndex).address;
+    settings.selectedIndex = settings.playing && m_stations.contains(playingIndex) && !selectedPlays
+                                 ? playingIndex
+                                 : selectedIndex;
     settings.showBalloons = m_options.showBalloons;
     settings.startMinimized = startMinimized;
     settings.extendedStop = m_options.extendedStop;
@@ -250,7 +256,7 @@ void Session::startPlaying(const QString& address, const QString& name, int row)
     m_requestedStation = m_requestedRow >= 0 ? m_stations.at(row) : Station{};
     QString shownAs = name.isEmpty() ? m_stations.nameForAddress(address) : name;
     if (m_requestedRow >= 0) {
-        shownAs = m_requestedStation.name;
+        shownAs = m_requestedStation.shownName();
     }
     m_tuner.startPlayingPlaylist(address, shownAs);
     Q_EMIT stateChanged();

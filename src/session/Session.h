@@ -198,8 +198,10 @@ public:
     SaveResult saveStations();
     std::optional<SavedSettings> readSettings() const;
     // A drop that is being retried counts as playing, so the next start
-    // resumes the station.
-    SaveResult saveSettings(int selectedIndex, bool startMinimized) const;
+    // resumes the station. The first line names the station the next start
+    // plays: while one plays (playingIndex, -1 for none), that one, else the
+    // selection.
+    SaveResult saveSettings(int selectedIndex, int playingIndex, bool startMinimized) const;
 
     // The ticks, every 10 ms while the session runs, also inside boxes.
     // While nothing plays, waits or shows on a display, and the inbox can
@@ -227,7 +229,7 @@ public:
     // starts any more and the display link is closed.
     void windDown();
 
-    // The quit sequence or Escape has ended the program; no tick runs any more.
+    // The quit sequence has ended the program; no tick runs any more.
     void end();
     bool running() const { return m_running; }
     // The ticks have stopped until something happens.

@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-// The settings file: six lines holding the selected station, whether the
-// player was playing at quit, and the four options. Each line reads as true
+// The settings file: six lines holding the station to resume (the one
+// playing at quit, else the selected one), whether the player was playing at
+// quit, and the four options. Each line reads as true
 // only when it is exactly its word for true; any other text, or a missing
 // line, is false.
 inline const QString kSettingsFileName = QStringLiteral("Settings.settings");

@@ -9,6 +9,10 @@ struct Station {
     QString name;
     QString address;
 
+    // What the station is shown as: its name, or its address when the name is
+    // empty or blank. The stations file keeps the name as the user typed it.
+    QString shownName() const { return name.trimmed().isEmpty() ? address : name; }
+
     bool operator==(const Station&) const = default;
 };
 

@@ -51,7 +51,7 @@ QString StationList::nameForAddress(const QString& address) const {
     QString name = QStringLiteral("User's station");
     for (const Station& station : m_stations) {
         if (station.address == address) {
-            name = station.name;
+            name = station.shownName();
         }
     }
     return name;
@@ -60,6 +60,14 @@ QString StationList::nameForAddress(const QString& address) const {
 StationChange StationList::add(const Station& station) {
     m_stations.push_back(station);
     return rebuilt();
+}
+
+StationChange StationList::addOrSelect(const Station& station) {
+    if (const int listed = indexForAddress(station.address); listed != -1) {
+        return unchanged(listed);
+    }
+    m_stations.push_back(station);
+    return rebuilt(count() - 1);
 }
 
 StationChange StationList::replace(int index, const Station& station, int selection) {

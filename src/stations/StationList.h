@@ -31,8 +31,8 @@ public:
     const Station& at(int index) const { return m_stations.at(static_cast<std::size_t>(index)); }
     void append(const Stations& stations);
 
-    // The name a request for address is shown under: the last station with
-    // exactly that address, else "User's station".
+    // The name a request for address is shown under: the shown name of the
+    // last station with exactly that address, else "User's station".
     QString nameForAddress(const QString& address) const;
     // The station a request for address plays as, by the same rule: the last
     // one with that address; -1 when none has it.
@@ -44,6 +44,10 @@ public:
     int rowOf(const Station& station, int row) const;
 
     StationChange add(const Station& station);
+    // Adds the station and selects it, unless a station with its address is
+    // listed already: then that one (the last, as for a request) is selected
+    // and nothing is added or saved.
+    StationChange addOrSelect(const Station& station);
     // Edit and Remove take the index noted when the user began, which may no
     // longer be the selection.
     StationChange replace(int index, const Station& station, int selection);

@@ -32,7 +32,7 @@ CAlarmDlg::CAlarmDlg(const AlarmSettings& alarm, const Stations& stations, QWidg
     }
 
     for (const Station& station : stations) {
-        m_station->addItem(station.name, station.address);
+        m_station->addItem(station.shownName(), station.address);
     }
     if (!alarm.station.isEmpty() && m_station->findData(alarm.station) < 0) {
         m_station->addItem(alarm.station, alarm.station);

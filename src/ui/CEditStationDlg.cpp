@@ -4,6 +4,7 @@
 #include "ui/Resources.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -31,9 +32,17 @@ CEditStationDlg::CEditStationDlg(QWidget* pParent) : QDialog(pParent) {
     DoDataExchange();
     keepFirstLine(m_editName);
     keepFirstLine(m_editAddress);
-    if (auto* ok = dialogControlAs<QPushButton>(*this, res::IDOK)) {
-        connect(ok, &QPushButton::clicked, this, &CEditStationDlg::accept);
+    // Beside OK, where it says why OK is not offered.
+    m_reason = new QLabel(QStringLiteral("An address is needed."), this);
+    m_reason->setObjectName(QStringLiteral("reason"));
+    m_reason->setTextFormat(Qt::PlainText);
+    m_reason->setGeometry(DialogUnits(font()).toPixels(QRect(10, 49, 100, 8)));
+    m_ok = dialogControlAs<QPushButton>(*this, res::IDOK);
+    if (m_ok) {
+        connect(m_ok, &QPushButton::clicked, this, &CEditStationDlg::accept);
     }
+    connect(m_editAddress, &QLineEdit::textChanged, this, &CEditStationDlg::checkAddress);
+    checkAddress();
     if (auto* cancel = dialogControlAs<QPushButton>(*this, res::IDCANCEL)) {
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     }
@@ -71,8 +80,28 @@ bool CEditStationDlg::OnInitDialog() {
     return true;
 }
 
+bool CEditStationDlg::addressGiven() const {
+    return !m_editAddress->text().trimmed().isEmpty();
+}
+
+void CEditStationDlg::checkAddress() {
+    const bool given = addressGiven();
+    if (m_ok) {
+        m_ok->setEnabled(given);
+        m_ok->setToolTip(given ? QString() : m_reason->text());
+    }
+    m_reason->setVisible(!given);
+}
+
+QString CEditStationDlg::reasonText() const {
+    return m_reason->isVisibleTo(this) ? m_reason->text() : QString();
+}
+
 void CEditStationDlg::accept() {
-    OnOK();
+    // Enter in a field must not get past the disabled OK either.
+    if (addressGiven()) {
+        OnOK();
+    }
 }
 
 void CEditStationDlg::OnOK() {

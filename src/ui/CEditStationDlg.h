@@ -5,12 +5,17 @@
 #include <QString>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 
 // The "Add/Edit station..." dialog: a name field, an address field and the
 // encoding of the station's titles. The caller sets m_name, m_address and
-// m_encoding before running it; the fields show them when the dialog opens. Only OK copies the
-// fields back, so after Cancel, Escape or the close box both strings hold what they held before.
+// m_encoding before running it; the fields show them when the dialog opens.
+// Only OK copies the fields back, so after Cancel, Escape or the close box
+// they hold what they held before. A station without an address cannot be
+// played, so OK is offered only while the address field holds more than
+// blanks; until then the dialog says why.
 // Lives on the user-interface thread.
 class CEditStationDlg : public QDialog {
     Q_OBJECT
@@ -22,6 +27,8 @@ public:
     QString getAddress() const { return m_address; }
 
     void setVisible(bool visible) override;
+    // Why OK is not offered, or empty while it is.
+    QString reasonText() const;
 
     QString m_name;
     QString m_address;
@@ -38,7 +45,12 @@ protected:
     void accept() override;
 
 private:
+    bool addressGiven() const;
+    void checkAddress();
     void DoDataExchange();
     bool OnInitDialog();
     void OnOK();
+
+    QPushButton* m_ok = nullptr;
+    QLabel* m_reason = nullptr;
 };

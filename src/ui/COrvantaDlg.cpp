@@ -142,6 +142,13 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     m_session.tuner().networkChanged(platform.network.networkUp());
     connect(&platform.network, &NetworkStatus::networkChanged, this,
             [this](bool up) { submitWork([this, up] { m_session.tuner().networkChanged(up); }); });
+    // Line edits keep some chords for themselves (Ctrl+E moves to the end):
+    // the window's shortcuts must win there too.
+    for (QLineEdit* edit : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        if (edit != m_editAddress) {
+            edit->installEventFilter(this);
+        }
+    }
 }
 
 COrvantaDlg::~COrvantaDlg() {
@@ -183,6 +190,8 @@ bool COrvantaDlg::OnInitDialog() {
     createTrayIcon();
     m_session.poller().setLastState(wmppsStopped);
     OpenSerialPort();
+    // Enter and Delete act on the selected station from the start.
+    m_listStations.widget()->setFocus();
     if (m_startMinimized) {
         hideToTray();
     } else {
@@ -269,7 +278,42 @@ bool COrvantaDlg::runKey(KeyOperation operation) {
     return false;
 }
 
+QList<QKeySequence> COrvantaDlg::windowShortcuts() const {
+    QList<QKeySequence> keys;
+    const auto ours = [this](const QObject* object) {
+        for (const QObject* up = object->parent(); up != nullptr; up = up->parent()) {
+            if (up == this) {
+                return true;
+            }
+            if (qobject_cast<const QDialog*>(up)) {
+                return false;  // another window's
+            }
+        }
+        return false;
+    };
+    for (const QShortcut* shortcut : findChildren<QShortcut*>()) {
+        if (shortcut->isEnabled() && ours(shortcut)) {
+            keys.append(shortcut->keys());
+        }
+    }
+    for (const QAction* action : findChildren<QAction*>()) {
+        if (action->isEnabled() && action->shortcutContext() != Qt::WidgetShortcut &&
+            ours(action)) {
+            keys.append(action->shortcuts());
+        }
+    }
+    return keys;
+}
+
 bool COrvantaDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit*>(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (windowTakesChord(key->keyCombination(), windowShortcuts())) {
+            // Left unaccepted, the chord goes to the window's shortcut.
+            event->ignore();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         KeyFocus focus = KeyFocus::Other;
         if (watched == m_listStations.widget()) {
@@ -320,9 +364,14 @@ void COrvantaDlg::closeEvent(QCloseEvent* event) {
     submitWork([this] { OnClose(); });
 }
 
-// Escape: the dialog ends without the quit sequence.
+// Escape hides the window as Minimize does, never ends the program; without
+// a tray icon to come back from it does nothing.
 void COrvantaDlg::reject() {
-    submitWork([this] { endDialog(IDCANCEL); });
+    submitWork([this] {
+        if (m_trayIcon.isIconShown()) {
+            OnBnClickedMinimize();
+        }
+    });
 }
 
 void COrvantaDlg::endDialog(int result) {

@@ -17,6 +17,8 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QKeySequence>
+#include <QList>
 #include <QStringList>
 
 #include <chrono>
@@ -139,9 +141,9 @@ public:
     void saveSettingsToFile();
     void loadSettingsFromFile();
 
-    // True while the program should keep running (the quit sequence or Escape ends it).
+    // True while the program should keep running (the quit sequence ends it).
     bool isRunning() const { return m_session.running(); }
-    // The end result: IDOK after the quit sequence, IDCANCEL after Escape, 0 while running.
+    // The end result: IDOK after the quit sequence, 0 while running.
     int result() const { return m_result; }
 
     // The objects behind the window, for those who watch it.
@@ -161,7 +163,7 @@ public:
     CHistoryDlg* historyWindow() const { return m_historyDlg.get(); }
 
 Q_SIGNALS:
-    // The window has ended, by the quit sequence or by Escape.
+    // The window has ended, by the quit sequence.
     void ended(int result);
     // What plays, or what is wanted to play, may have changed.
     void stateChanged();
@@ -225,6 +227,8 @@ private:
     void hideToTray();
     // Runs what a key does; false when the key does nothing here.
     bool runKey(KeyOperation operation);
+    // The keys of the window's own shortcuts and actions.
+    QList<QKeySequence> windowShortcuts() const;
     void createHistory();
     void createRecording();
     // The checkable Record item, disabled while nothing recordable plays.

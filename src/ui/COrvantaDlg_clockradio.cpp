@@ -53,6 +53,7 @@ void COrvantaDlg::showVolume() {
 void COrvantaDlg::OnSleepTimer() {
     CSleepTimerDlg dlg(m_platform.preferences.sleepMinutes(),
                        m_session.clockRadio().sleepMinutesLeft(), this);
+    dlg.showTimer(sleepMinutesLeft(), m_session.clockRadio().fading());
     const int result = m_platform.modal.runModal(dlg);
     if (result == IDOK) {
         m_session.clockRadio().startSleep(dlg.minutes());
@@ -97,4 +98,8 @@ void COrvantaDlg::alarmToneChanged() {
 void COrvantaDlg::sleepTimerChanged() {
     showTooltip();
     showSleepTime();
+    // Ticks go on while the dialog is open: it must not show a timer that ended.
+    if (auto* dlg = findChild<CSleepTimerDlg*>(QString(), Qt::FindDirectChildrenOnly)) {
+        dlg->showTimer(sleepMinutesLeft(), m_session.clockRadio().fading());
+    }
 }

@@ -78,11 +78,15 @@ void COrvantaDlg::playFoundStation(const DirectoryStation& station) {
 }
 
 void COrvantaDlg::addFoundStation(const DirectoryStation& station) {
-    countClick(station);
-    // Unlike New, the new station is selected: the user came to pick it.
-    StationChange change = m_session.stations().add({station.name, station.address});
-    change.selection = m_session.stations().count() - 1;
+    // Unlike New, the station is selected: the user came to pick it.
+    const StationChange change = m_session.stations().addOrSelect({station.name, station.address});
+    if (change.save) {
+        countClick(station);
+    }
     m_session.applyStationChange(change);
+    if (m_findDlg) {
+        m_findDlg->showAdded(m_session.stations().at(change.selection).shownName(), !change.save);
+    }
 }
 
 void COrvantaDlg::importStations() {

@@ -32,7 +32,7 @@ void COrvantaDlg::updateStationList() {
     QStringList names;
     names.reserve(m_session.stations().count());
     for (const Station& station : m_session.stations().stations()) {
-        names.append(station.name);
+        names.append(station.shownName());
     }
     m_listStations.SetContent(names);
     m_listStations.SetCurSel(-1);
@@ -73,7 +73,7 @@ void COrvantaDlg::markPlayingStation() {
     }
     QStringList trayStations;
     for (int i = 0; i < std::min(m_session.stations().count(), res::kTrayStationCount); ++i) {
-        trayStations.append(m_session.stations().at(i).name);
+        trayStations.append(m_session.stations().at(i).shownName());
     }
     trayStations.append(QString::number(playing));
     if (trayStations != m_trayMenuStations) {
@@ -202,7 +202,8 @@ void COrvantaDlg::loadStationsFromFile() {
 }
 
 void COrvantaDlg::saveSettingsToFile() {
-    const SaveResult saved = m_session.saveSettings(m_listStations.GetCurSel(), m_startMinimized);
+    const SaveResult saved = m_session.saveSettings(m_listStations.GetCurSel(),
+                                                    playingStationIndex(), m_startMinimized);
     if (!saved) {
         reportFailure(failedSaveText(kSettingsFileName, saved));
     }

@@ -47,7 +47,7 @@ std::unique_ptr<QMenu> COrvantaDlg::trayMenu(int id) {
     const int shown = std::min(m_session.stations().count(), res::kTrayStationCount);
     for (int i = 0; i < shown; ++i) {
         // A name's "&" is a letter, not a mnemonic.
-        QString name = m_session.stations().at(i).name;
+        QString name = m_session.stations().at(i).shownName();
         QAction* station =
             stations->addAction(name.replace(QLatin1Char('&'), QStringLiteral("&&")));
         station->setData(res::ID_TRAYSTATION_FIRST + i);

@@ -8,12 +8,13 @@
 #include <QVBoxLayout>
 
 CSleepTimerDlg::CSleepTimerDlg(int minutes, int minutesLeft, QWidget* parent)
-    : QDialog(parent), m_minutes(new QSpinBox(this)) {
+    : QDialog(parent), m_minutes(new QSpinBox(this)), m_state(new QLabel(this)) {
     setWindowTitle(QStringLiteral("Sleep timer"));
     m_minutes->setRange(1, 720);
     m_minutes->setSuffix(QStringLiteral(" min"));
     m_minutes->setValue(minutes);
     m_minutes->setObjectName(QStringLiteral("minutes"));
+    m_state->setObjectName(QStringLiteral("timerState"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Stop playing after:"), m_minutes);
@@ -23,22 +24,35 @@ CSleepTimerDlg::CSleepTimerDlg(int minutes, int minutesLeft, QWidget* parent)
     buttons->addButton(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_cancel = buttons->addButton(QStringLiteral("Cancel timer"), QDialogButtonBox::ActionRole);
+    m_cancel->setObjectName(QStringLiteral("cancelTimer"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { done(kCancelTimer); });
 
     auto* layout = new QVBoxLayout(this);
-    if (minutesLeft > 0) {
-        layout->addWidget(new QLabel(QStringLiteral("Sleep in %1 min").arg(minutesLeft), this));
-        QPushButton* cancel =
-            buttons->addButton(QStringLiteral("Cancel timer"), QDialogButtonBox::ActionRole);
-        cancel->setObjectName(QStringLiteral("cancelTimer"));
-        connect(cancel, &QPushButton::clicked, this, [this] { done(kCancelTimer); });
-    }
+    layout->addWidget(m_state);
     layout->addLayout(form);
     layout->addWidget(buttons);
     setFocusProxy(m_minutes);
+    showTimer(minutesLeft, false);
+}
+
+void CSleepTimerDlg::showTimer(int minutesLeft, bool fading) {
+    if (fading) {
+        m_state->setText(QStringLiteral("Fading out, then STOP"));
+    } else if (minutesLeft > 0) {
+        m_state->setText(QStringLiteral("Sleep in %1 min").arg(minutesLeft));
+    } else {
+        m_state->setText(QStringLiteral("No sleep timer is set."));
+    }
+    m_cancel->setEnabled(fading || minutesLeft > 0);
 }
 
 int CSleepTimerDlg::minutes() const {
     return m_minutes->value();
+}
+
+QString CSleepTimerDlg::stateText() const {
+    return m_state->text();
 }
 
 void CSleepTimerDlg::showEvent(QShowEvent* event) {

@@ -3,6 +3,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,6 +54,9 @@ FindStationsDlg::FindStationsDlg(DirectoryConnection& directory, QWidget* parent
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the buttons; the arrows move between the results.
+    m_table->setTabKeyNavigation(false);
+    m_table->installEventFilter(this);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
@@ -86,6 +90,13 @@ FindStationsDlg::FindStationsDlg(DirectoryConnection& directory, QWidget* parent
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
     resize(720, 440);
+    QWidget* previous = m_editSearch;
+    for (QWidget* next : std::initializer_list<QWidget*>{
+             m_btnSearch, m_editCountry, m_editLanguage, m_editTag, m_editCodec, m_spinBitrate,
+             m_table, m_btnMore, m_btnPlay, m_btnAdd, close}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     for (QLineEdit* edit : {m_editSearch, m_editCountry, m_editLanguage, m_editTag, m_editCodec}) {
         connect(edit, &QLineEdit::returnPressed, this, &FindStationsDlg::search);
@@ -180,7 +191,9 @@ void FindStationsDlg::showResult(const DirectorySearch& result) {
             m_table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
         }
     }
-    m_morePossible = static_cast<int>(result.stations.size()) >= kDirectoryPageSize;
+    // What was left out as a repeat still came from the directory: a full page may have more behind
+    // it.
+    m_morePossible = result.served >= kDirectoryPageSize;
     m_status->setText(m_results.empty() ? QStringLiteral("No stations found.")
                                         : QStringLiteral("%1 stations").arg(m_results.size()));
     if (first && !m_results.empty()) {
@@ -199,6 +212,25 @@ void FindStationsDlg::add() {
     if (const DirectoryStation* station = selectedResult()) {
         Q_EMIT addRequested(*station);
     }
+}
+
+void FindStationsDlg::showAdded(const QString& name, bool alreadyListed) {
+    m_status->setText(
+        alreadyListed
+            ? QStringLiteral("\"%1\" is in the list already and is selected there.").arg(name)
+            : QStringLiteral("\"%1\" added to the list.").arg(name));
+}
+
+bool FindStationsDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_table && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            play();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FindStationsDlg::updateButtons() {

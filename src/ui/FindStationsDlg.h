@@ -15,7 +15,8 @@ class QTableWidget;
 // (modeless) and hands the chosen result on through playRequested and
 // addRequested; it keeps nothing. Results fill the table as pages come, the
 // first row selected after a search; a failed search says why inside the
-// dialog. Lives on the user-interface thread; the searching runs off it.
+// dialog. More is offered while the directory's last page was full. Lives on the user-interface
+// thread; the searching runs off it.
 class FindStationsDlg : public QDialog {
     Q_OBJECT
 public:
@@ -33,12 +34,19 @@ public:
     void more();
     void play();
     void add();
+    // Says in the status line what came of an Add: the station was added, or
+    // one with its address was listed already and is now selected.
+    void showAdded(const QString& name, bool alreadyListed);
     // Counts a play or an add of the station with the directory.
     void countClick(const QString& uuid) { m_client.countClick(uuid); }
 
 Q_SIGNALS:
     void playRequested(const DirectoryStation& station);
     void addRequested(const DirectoryStation& station);
+
+protected:
+    // Enter on a result plays it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showResult(const DirectorySearch& result);

@@ -41,6 +41,13 @@ int QtModalHost::messageBox(QWidget* owner, const QString& text, const QString& 
 }
 
 int QtModalHost::runModal(QDialog& dialog) {
-    const int result = dialog.exec();
-    return result == QDialog::Accepted ? IDOK : IDCANCEL;
+    // A dialog's own results (done() with another code) go to the caller as they are.
+    switch (const int result = dialog.exec()) {
+        case QDialog::Accepted:
+            return IDOK;
+        case QDialog::Rejected:
+            return IDCANCEL;
+        default:
+            return result;
+    }
 }

@@ -28,7 +28,8 @@ public:
     virtual int messageBox(QWidget* owner, const QString& text, const QString& caption,
                            unsigned style, const QString& details = QString(),
                            const QString& informative = QString()) = 0;
-    // Runs the dialog modally; returns its result (IDOK, IDCANCEL, or 0).
+    // Runs the dialog modally; returns IDOK when it was accepted, IDCANCEL
+    // when it was rejected, else the code the dialog ended with.
     virtual int runModal(QDialog& dialog) = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/WindowKeys.h"
 
+#include <algorithm>
+
 KeyOperation keyOperation(KeyFocus focus, int key, Qt::KeyboardModifiers modifiers) {
     const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
     if (key == Qt::Key_Q && held == Qt::ControlModifier) {
@@ -24,4 +26,15 @@ KeyOperation keyOperation(KeyFocus focus, int key, Qt::KeyboardModifiers modifie
         return KeyOperation::RemoveStation;
     }
     return KeyOperation::None;
+}
+
+bool windowTakesChord(QKeyCombination pressed, const QList<QKeySequence>& shortcuts) {
+    const Qt::KeyboardModifiers held = pressed.keyboardModifiers() & ~Qt::KeypadModifier;
+    if ((held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
+        return false;
+    }
+    const QKeyCombination chord(held, pressed.key());
+    return std::any_of(shortcuts.begin(), shortcuts.end(), [chord](const QKeySequence& keys) {
+        return !keys.isEmpty() && keys[0] == chord;
+    });
 }

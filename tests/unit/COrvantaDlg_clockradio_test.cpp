@@ -4,6 +4,7 @@
 #include "support/WindowFixture.h"
 #include "ui/CAlarmDlg.h"
 #include "ui/CSleepTimerDlg.h"
+#include "ui/ModalHost.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -146,6 +148,82 @@ TEST(WindowSleep, DialogOffersTheLastChoiceSelectedAndEnterStarts) {
     EXPECT_FALSE(window.trayIcon().iconData().szTip.contains(QStringLiteral("Sleep in")));
 }
 
+// "Cancel timer" ends the dialog with a result of its own, which the real
+// modal host must hand on as it is, not as a Cancel.
+TEST(WindowSleep, TheModalHostHandsOnCancelTimer) {
+    CSleepTimerDlg dialog(30, 12);
+    QMetaObject::invokeMethod(
+        &dialog,
+        [&dialog] { dialog.findChild<QPushButton*>(QStringLiteral("cancelTimer"))->click(); },
+        Qt::QueuedConnection);
+    QtModalHost host;
+    EXPECT_EQ(host.runModal(dialog), CSleepTimerDlg::kCancelTimer);
+}
+
+// Ticks go on while the dialog is open: it follows the timer through its
+// fade to the stop, and offers "Cancel timer" only while there is one.
+TEST(WindowSleep, TheOpenDialogShowsTheTimerAsItIs) {
+    WindowFixture f;
+    COrvantaDlg& window = f.init();
+    f.player.state = wmppsPlaying;
+    window.session().playAddress(QStringLiteral("http://127.0.0.1:1/stream"));
+    window.clockRadio().startSleep(1);
+    struct Seen {
+        QString text;
+        bool cancelOffered;
+    };
+    std::vector<Seen> seen;
+    f.modal.answerNext([&](QDialog* dialog) {
+        auto* sleep = qobject_cast<CSleepTimerDlg*>(dialog);
+        const auto look = [&] {
+            seen.push_back(
+                {sleep->stateText(),
+                 sleep->findChild<QPushButton*>(QStringLiteral("cancelTimer"))->isEnabled()});
+        };
+        look();
+        f.steadyClock.advance(60s);
+        f.runTicks(1);
+        look();
+        f.steadyClock.advance(ClockRadio::kFade);
+        f.runTicks(1);
+        look();
+        return int(IDCANCEL);
+    });
+    window.OnSleepTimer();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].text, QStringLiteral("Sleep in 1 min"));
+    EXPECT_TRUE(seen[0].cancelOffered);
+    EXPECT_EQ(seen[1].text, QStringLiteral("Fading out, then STOP"));
+    EXPECT_TRUE(seen[1].cancelOffered);
+    EXPECT_EQ(seen[2].text, QStringLiteral("No sleep timer is set."));
+    EXPECT_FALSE(seen[2].cancelOffered);
+    EXPECT_FALSE(window.tuner().wanted());
+}
+
+// Cancelled during its fade, the timer neither stops the station nor leaves
+// it faded.
+TEST(WindowSleep, CancelDuringTheFadeKeepsPlayingAtTheVolume) {
+    WindowFixture f;
+    f.preferences.setVolume(60);
+    COrvantaDlg& window = f.init();
+    f.player.state = wmppsPlaying;
+    window.session().playAddress(QStringLiteral("http://127.0.0.1:1/stream"));
+    window.clockRadio().startSleep(1);
+    f.steadyClock.advance(60s + ClockRadio::kFade / 2);
+    f.runTicks(1);
+    ASSERT_LT(f.player.volume, 60);
+    f.modal.answerNext([](QDialog* dialog) {
+        dialog->findChild<QPushButton*>(QStringLiteral("cancelTimer"))->click();
+        return dialog->result();
+    });
+    window.OnSleepTimer();
+    f.steadyClock.advance(ClockRadio::kFade);
+    f.runTicks(2);
+    EXPECT_TRUE(window.tuner().wanted());
+    EXPECT_FALSE(f.player.calls().contains(QStringLiteral("stop")));
+    EXPECT_EQ(f.player.volume, 60);
+}
+
 TEST(WindowSleep, TheEndDoesWhatStopDoes) {
     WindowFixture f;
     COrvantaDlg& window = f.init();
@@ -241,7 +319,7 @@ TEST(ClockRadioScreenshots, VolumeSleepTimerAndAlarm) {
     const QImage volume = window.grab(units.toPixels(QRect(4, 172, 264, 72))).toImage();
     EXPECT_TRUE(volume.save(directory + QStringLiteral("/orvanta-volume.png")));
 
-    CSleepTimerDlg sleep(30, 0, &window);
+    CSleepTimerDlg sleep(30, 23, &window);
     sleep.show();
     EXPECT_TRUE(sleep.grab().save(directory + QStringLiteral("/orvanta-sleep.png")));
 

@@ -132,6 +132,79 @@ TEST_F(FindStationsTest, MoreAppendsTheNextPage) {
     EXPECT_FALSE(buttonNamed(QStringLiteral("&More"))->isEnabled());
 }
 
+// Repeats the directory sent are left out, but the page was full: more may
+// follow, and More stays offered.
+TEST_F(FindStationsTest, MoreIsOfferedAfterAFullPageWithRepeats) {
+    QByteArray full = page(QStringLiteral("a"), 100);
+    // The last two entries play what the first two play.
+    for (const char* n : {"a98", "a99"}) {
+        full.replace(QByteArray("http://127.0.0.1:9/") + n,
+                     QByteArray("http://127.0.0.1:9/a") + (n[2] == '8' ? "0" : "1"));
+    }
+    f.directoryFetcher.answer(searchUrl("rock"), full);
+    f.directoryFetcher.answer(searchUrl("rock", 100), page(QStringLiteral("b"), 100));
+    f.directoryFetcher.answer(searchUrl("rock", 200), page(QStringLiteral("b"), 100));
+    type(QStringLiteral("rock"));
+    ASSERT_TRUE(searched(98));
+    EXPECT_EQ(dialog()->statusText(), QStringLiteral("98 stations"));
+    ASSERT_TRUE(buttonNamed(QStringLiteral("&More"))->isEnabled());
+    buttonNamed(QStringLiteral("&More"))->click();
+    ASSERT_TRUE(searched(198));
+    // A whole page of repeats is still a full page.
+    ASSERT_TRUE(buttonNamed(QStringLiteral("&More"))->isEnabled());
+    buttonNamed(QStringLiteral("&More"))->click();
+    ASSERT_TRUE(f.spinUntil([&] { return f.directoryFetcher.urls().size() == 3; }));
+    ASSERT_TRUE(searched(198));
+    EXPECT_TRUE(buttonNamed(QStringLiteral("&More"))->isEnabled());
+}
+
+// Adding a station that is listed already selects it instead, and says so.
+TEST_F(FindStationsTest, AddOfAListedAddressSelectsThatStation) {
+    QByteArray json = page(QStringLiteral("j"), 2);
+    json.replace("http://127.0.0.1:9/j1", kTwo[0].address.toUtf8());
+    f.directoryFetcher.answer(searchUrl("jazz"), json);
+    type(QStringLiteral("jazz"));
+    ASSERT_TRUE(searched(2));
+    stationsList(*f.window).SetCurSel(1);
+    table()->selectRow(1);
+    QFile::remove(kStationsFileName);
+    QTest::keyClick(dialog(), Qt::Key_A, Qt::AltModifier);
+    ASSERT_TRUE(f.spinUntil([&] { return stationsList(*f.window).GetCurSel() == 0; }));
+    EXPECT_EQ(f.window->stations().stations(), kTwo);
+    EXPECT_FALSE(QFile::exists(kStationsFileName));
+    EXPECT_EQ(dialog()->statusText(),
+              QStringLiteral("\"Alpha\" is in the list already and is selected there."));
+
+    table()->selectRow(0);
+    QTest::keyClick(dialog(), Qt::Key_A, Qt::AltModifier);
+    ASSERT_TRUE(f.spinUntil([&] { return f.window->stations().count() == 3; }));
+    EXPECT_EQ(dialog()->statusText(), QStringLiteral("\"j0\" added to the list."));
+}
+
+TEST_F(FindStationsTest, EnterOnAResultPlaysItAndTabLeavesTheTable) {
+    f.directoryFetcher.answer(searchUrl("jazz"), page(QStringLiteral("j"), 3));
+    f.downloader.bodies[QStringLiteral("http://127.0.0.1:9/j1")] =
+        "[playlist]\r\nFile1=http://127.0.0.1:9/j1/stream\r\n";
+    type(QStringLiteral("jazz"));
+    ASSERT_TRUE(searched(3));
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_Down);
+    ASSERT_EQ(table()->currentRow(), 1);
+    QTest::keyClick(table(), Qt::Key_Return);
+    ASSERT_TRUE(f.spinUntil([&] { return f.window->tuner().stationName() == u"j1"; }));
+    EXPECT_EQ(f.window->stations().count(), 2);
+
+    // From the table Tab goes on to the buttons (More is not offered after a short page).
+    QStringList reached;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        reached << (button ? button->text() : QStringLiteral("?"));
+    }
+    EXPECT_EQ(reached, (QStringList{QStringLiteral("&Play"), QStringLiteral("&Add"),
+                                    QStringLiteral("Close")}));
+}
+
 TEST_F(FindStationsTest, AddAppendsSelectsSavesAndCountsAClick) {
     f.directoryFetcher.answer(searchUrl("jazz"), page(QStringLiteral("j"), 3));
     type(QStringLiteral("jazz"));

@@ -484,8 +484,8 @@ TEST_F(PlaybackWindowTest, WaitingAddressRequestsCoalescePlayRequestsDoNot) {
     EXPECT_TRUE(f.modal.boxes.empty());
 }
 
-// Closing the window or pressing Escape during a download ends the window
-// only after it.
+// Closing the window during a download ends it, and Escape hides it, only
+// after the download.
 TEST_F(PlaybackWindowTest, CloseAndEscapeDuringADownloadWaitForItsEnd) {
     for (const bool escape : {false, true}) {
         dlg = &f.init();
@@ -511,8 +511,15 @@ TEST_F(PlaybackWindowTest, CloseAndEscapeDuringADownloadWaitForItsEnd) {
 
         ASSERT_TRUE(WindowFixture::spinUntil([&] { return arrived.load(); }));
         EXPECT_TRUE(dlg->isRunning()) << escape;
-        EXPECT_TRUE(WindowFixture::spinUntil([&] { return !dlg->isRunning(); })) << escape;
-        EXPECT_EQ(dlg->result(), escape ? IDCANCEL : IDOK);
+        EXPECT_FALSE(dlg->isHidden()) << escape;
+        if (escape) {
+            // Escape hides the window, once the download is done, and the program runs on.
+            EXPECT_TRUE(WindowFixture::spinUntil([&] { return dlg->isHidden(); }));
+            EXPECT_TRUE(dlg->isRunning());
+        } else {
+            EXPECT_TRUE(WindowFixture::spinUntil([&] { return !dlg->isRunning(); }));
+            EXPECT_EQ(dlg->result(), IDOK);
+        }
         f.downloader.onDownload = nullptr;
     }
 }

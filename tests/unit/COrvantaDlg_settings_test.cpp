@@ -314,14 +314,89 @@ TEST_F(StationSettingsTest, TheFilesAreKeptInTheDataDirectoryHandedIn) {
     EXPECT_TRUE(fileBytes(directory.filePath(kSettingsFileName)).startsWith("1\r\nStopped\r\n"));
 }
 
-TEST_F(StationSettingsTest, EscapeWritesNoSettings) {
+// A stray Escape costs nothing: the window hides, and the option changed
+// before it is saved when the program is quit from the tray.
+TEST_F(StationSettingsTest, EscapeHidesAndTheTraysQuitSavesTheOptions) {
     writeStationsFile(kThree);
     COrvantaDlg& window = f.init();
     checkBox(window, res::IDC_SHOWBALOONS)->click();
     QTest::keyClick(addressEdit(window), Qt::Key_Escape);
-    EXPECT_FALSE(window.isRunning());
+    EXPECT_TRUE(window.isRunning());
+    EXPECT_TRUE(window.isHidden());
     EXPECT_FALSE(QFile::exists(kSettingsFileName));
+    window.postCommand(res::ID_QUIT);
+    ASSERT_TRUE(WindowFixture::spinUntil([&] { return !window.isRunning(); }));
+    EXPECT_EQ(decodeSettings(fileBytes(kSettingsFileName)).showBalloons, true);
 }
+
+struct ResumeCase {
+    const char* name;
+    Stations stations;
+    int played;    // the row played, -1 for the typed address
+    int selected;  // the selection at quit
+    int state;     // the player's at quit
+    QByteArray firstLines;
+    std::optional<int> resumed;  // the row the next start plays
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsResume : public StationSettingsTest,
+                       public ::testing::WithParamInterface<ResumeCase> {};
+
+// The next start plays the station that played at quit, wherever the
+// selection had moved to since.
+TEST_P(SettingsResume, TheFirstLineNamesTheStationPlaying) {
+    const ResumeCase& c = GetParam();
+    writeStationsFile(c.stations);
+    servePlaylists(f.downloader, c.stations);
+    const QString typed = QStringLiteral("http://127.0.0.1:9/typed.pls");
+    f.downloader.bodies[typed] = "[playlist]\r\nFile1=http://127.0.0.1:9/typed\r\n";
+    COrvantaDlg& first = f.init();
+    if (c.played >= 0) {
+        stationsList(first).SetCurSel(c.played);
+        first.dispatch(N::DoubleClick, res::IDC_STATIONSLIST);
+    } else {
+        addressEdit(first)->setText(typed);
+        first.dispatch(N::Command, res::IDC_PLAY);
+    }
+    f.player.state = c.state;
+    stationsList(first).SetCurSel(c.selected);
+
+    const COrvantaDlg& second = quitWithKeyAndRestart();
+    EXPECT_TRUE(fileBytes(kSettingsFileName).startsWith(c.firstLines))
+        << fileBytes(kSettingsFileName).toStdString();
+    if (c.resumed) {
+        EXPECT_EQ(stationsList(second).GetCurSel(), *c.resumed);
+        EXPECT_EQ(f.downloader.requests, QStringList{c.stations[*c.resumed].address});
+    } else {
+        EXPECT_TRUE(f.downloader.requests.isEmpty());
+    }
+}
+
+const Stations kTwiceAlpha = {kThree[0], kThree[1], kThree[0]};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsResume,
+    ::testing::Values(
+        ResumeCase{"PlayingNotTheSelected", kThree, 2, 0, wmppsPlaying, "2\r\nPlaying\r\n", 2},
+        ResumeCase{"PlayingWithNothingSelected", kThree, 1, -1, wmppsPlaying, "1\r\nPlaying\r\n",
+                   1},
+        ResumeCase{"StoppedKeepsTheSelection", kThree, 2, 0, wmppsStopped, "0\r\nStopped\r\n", {}},
+        ResumeCase{
+            "BufferingKeepsTheSelection", kThree, 2, 1, wmppsBuffering, "1\r\nStopped\r\n", {}},
+        // An address that is no station cannot be named: the selection stands in.
+        ResumeCase{"ATypedAddressKeepsTheSelection", kThree, -1, 1, wmppsPlaying,
+                   "1\r\nPlaying\r\n", 1},
+        // Of two rows with the address playing, the selected one is kept.
+        ResumeCase{"TheSelectedRowOfTheSameAddress", kTwiceAlpha, 0, 0, wmppsPlaying,
+                   "0\r\nPlaying\r\n", 0},
+        // With another station selected, the row that was played is named.
+        ResumeCase{"AnotherRowOfTheSameAddress", kTwiceAlpha, 0, 1, wmppsPlaying,
+                   "0\r\nPlaying\r\n", 0}),
+    CaseName());
 
 // On a full disk the old files stay whole, and the user is told which one
 // was not saved and why; quitting still ends the program.

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 
 #include <optional>
@@ -332,14 +333,54 @@ TEST_F(StationListTest, EmptyListOnlyNewDoesSomething) {
     EXPECT_TRUE(f.downloader.requests.isEmpty());
     EXPECT_FALSE(stationsFileWritten());
 
+    // An empty station is refused: the editor's OK does nothing until an address is typed.
     f.modal.answerNext(editorAnswer(
         [](CEditStationDlg& d) { dialogControlAs<QPushButton>(d, res::IDOK)->click(); }));
     window.dispatch(N::Command, res::IDC_NEWSTATIONBTN);
     EXPECT_EQ(f.modal.dialogTitles, QStringList{QStringLiteral("Add/Edit station...")});
-    EXPECT_EQ(window.stations().stations(), (Stations{{QString(), QString()}}));
-    EXPECT_EQ(listTexts(stationsList(window)), QStringList{QString()});
+    EXPECT_TRUE(window.stations().stations().empty());
+    EXPECT_FALSE(stationsFileWritten());
+
+    f.modal.answerNext(editorAnswer([](CEditStationDlg& d) {
+        d.m_editAddress->setText(kThree[0].address);
+        dialogControlAs<QPushButton>(d, res::IDOK)->click();
+    }));
+    window.dispatch(N::Command, res::IDC_NEWSTATIONBTN);
+    EXPECT_EQ(window.stations().stations(), (Stations{{QString(), kThree[0].address}}));
     EXPECT_EQ(stationsList(window).GetCurSel(), -1);
-    EXPECT_EQ(fileBytes(kStationsFileName), QByteArray("\r\n\r\n"));
+    EXPECT_EQ(decodeStations(fileBytes(kStationsFileName)), window.stations().stations());
+}
+
+// A station without a name is shown by its address wherever it is named; its
+// file keeps the name as the user left it, so the editor shows it empty.
+TEST_F(StationListTest, AStationWithoutANameIsShownAsItsAddress) {
+    const Stations stations = {kThree[0], {QString(), kThree[1].address}};
+    COrvantaDlg& window = start(stations);
+    EXPECT_EQ(listTexts(stationsList(window)), (QStringList{kThree[0].name, kThree[1].address}));
+    const QMenu* menu = f.shellTray.hostMenu;
+    ASSERT_NE(menu, nullptr);
+    QStringList trayNames;
+    for (const QAction* item : menu->actions()) {
+        if (item->menu() != nullptr && item->text() == QStringLiteral("Stations")) {
+            for (const QAction* station : item->menu()->actions()) {
+                trayNames << station->text();
+            }
+        }
+    }
+    EXPECT_EQ(trayNames, (QStringList{kThree[0].name, kThree[1].address}));
+
+    stationsList(window).SetCurSel(1);
+    window.dispatch(N::DoubleClick, res::IDC_STATIONSLIST);
+    EXPECT_EQ(window.tuner().stationName(), kThree[1].address);
+
+    QString shownName = QStringLiteral("unset");
+    f.modal.answerNext(editorAnswer([&shownName](CEditStationDlg& d) {
+        shownName = d.m_editName->text();
+        dialogControlAs<QPushButton>(d, res::IDOK)->click();
+    }));
+    window.dispatch(N::Command, res::IDC_EDITSTATIONBTN);
+    EXPECT_EQ(shownName, QString());
+    EXPECT_EQ(decodeStations(fileBytes(kStationsFileName)), stations);
 }
 
 TEST_F(StationListTest, OneStationOnlyPlays) {

@@ -1,3 +1,4 @@
+#include "support/CaseName.h"
 #include "support/WindowFixture.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Resources.h"
@@ -69,6 +70,12 @@ class MainWindowTest : public ::testing::Test {
 protected:
     // How often the window has polled the player so far.
     int polls() const { return f.player.reads().count(QStringLiteral("playState")); }
+
+    static void writeOneStation() {
+        QFile stations(QStringLiteral("Stations.settings"));
+        ASSERT_TRUE(stations.open(QIODevice::WriteOnly));
+        stations.write("One\r\nhttp://one.example/pls\r\n");
+    }
 
     WindowFixture f;
 };
@@ -200,25 +207,66 @@ TEST_F(MainWindowTest, HidingAndShowingKeepsTheProgramRunning) {
     EXPECT_EQ(ended.count(), 0);
 }
 
-TEST_F(MainWindowTest, CtrlQRunsTheQuitSequenceEscapeDoesNot) {
-    {
-        COrvantaDlg& dlg = f.init();
-        QSignalSpy ended(&dlg, &COrvantaDlg::ended);
-        QTest::keyClick(addressEdit(dlg), Qt::Key_Q, Qt::ControlModifier);
-        ASSERT_EQ(ended.count(), 1);
-        EXPECT_EQ(dlg.result(), IDOK);
-        EXPECT_FALSE(dlg.isRunning());
-        EXPECT_TRUE(QFile::exists(QStringLiteral("Settings.settings")));
+TEST_F(MainWindowTest, CtrlQRunsTheQuitSequence) {
+    COrvantaDlg& dlg = f.init();
+    QSignalSpy ended(&dlg, &COrvantaDlg::ended);
+    QTest::keyClick(addressEdit(dlg), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_FALSE(dlg.isRunning());
+    EXPECT_TRUE(QFile::exists(QStringLiteral("Settings.settings")));
+}
+
+struct EscapeCase {
+    const char* name;
+    bool trayHost;  // a tray shows the icon to come back from
+    bool hidden;    // the window afterwards
+};
+
+class WindowEscape : public ::testing::TestWithParam<EscapeCase> {};
+
+// Escape never ends the program: it hides the window as Minimize does, or
+// does nothing when there is no tray icon to bring it back.
+TEST_P(WindowEscape, HidesToTheTrayOrDoesNothing) {
+    const EscapeCase& c = GetParam();
+    WindowFixture f;
+    if (!c.trayHost) {
+        f.shellTray.currentHost = ShellTray::Host::None;
     }
-    WindowFixture::removeFiles();
-    {
-        COrvantaDlg& dlg = f.init();
-        QSignalSpy ended(&dlg, &COrvantaDlg::ended);
-        QTest::keyClick(addressEdit(dlg), Qt::Key_Escape);
-        ASSERT_EQ(ended.count(), 1);
-        EXPECT_EQ(dlg.result(), IDCANCEL);
+    COrvantaDlg& dlg = f.init();
+    ASSERT_EQ(dlg.trayIcon().isIconShown(), c.trayHost);
+    QSignalSpy ended(&dlg, &COrvantaDlg::ended);
+    for (QWidget* focus : {static_cast<QWidget*>(stationsList(dlg).widget()),
+                           static_cast<QWidget*>(addressEdit(dlg))}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        dlg.show();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_EQ(dlg.isHidden(), c.hidden);
+        EXPECT_FALSE(dlg.isMinimized());
+        EXPECT_TRUE(dlg.isRunning());
+        EXPECT_EQ(ended.count(), 0);
         EXPECT_FALSE(QFile::exists(QStringLiteral("Settings.settings")));
     }
+    if (c.hidden) {
+        EXPECT_EQ(dlg.trayIcon().iconData().szTip, QStringLiteral("Orvanta is minimized."));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trays, WindowEscape,
+                         ::testing::Values(EscapeCase{"WithATray", true, true},
+                                           EscapeCase{"WithoutATray", false, false}),
+                         CaseName());
+
+// Enter and Delete act on the selected station right after the start.
+TEST_F(MainWindowTest, TheWindowOpensWithTheFocusOnTheStationList) {
+    writeOneStation();
+    COrvantaDlg& dlg = f.init();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    EXPECT_EQ(QApplication::focusWidget(), stationsList(dlg).widget());
+    ASSERT_EQ(stationsList(dlg).GetCurSel(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(f.downloader.requests, QStringList{QStringLiteral("http://one.example/pls")});
 }
 
 TEST_F(MainWindowTest, CloseBoxRunsTheQuitSequence) {
@@ -241,10 +289,7 @@ TEST_F(MainWindowTest, PostedCommandsGoThroughTheMessageTable) {
 }
 
 TEST_F(MainWindowTest, ASingleClickOnAListDoesNotPlay) {
-    QFile stations(QStringLiteral("Stations.settings"));
-    ASSERT_TRUE(stations.open(QIODevice::WriteOnly));
-    stations.write("One\r\nhttp://one.example/pls\r\n");
-    stations.close();
+    writeOneStation();
     COrvantaDlg& dlg = f.init();
     QListWidget* list = stationsList(dlg).widget();
     ASSERT_EQ(list->count(), 1);

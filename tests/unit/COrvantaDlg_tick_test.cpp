@@ -207,10 +207,13 @@ TEST_F(WindowTickTest, QuitSendsFourLineFeedsAndClosesTheLinkEscapeDoesNot) {
         EXPECT_FALSE(f.serialDevice.isOpen);
     }
     {
+        // Escape only hides the window: the display goes on.
         COrvantaDlg& dlg = f.init();
         f.serialDevice.bytes.clear();
         QTest::keyClick(&dlg, Qt::Key_Escape);
-        EXPECT_TRUE(f.serialDevice.bytes.isEmpty());
+        EXPECT_TRUE(dlg.isHidden());
+        EXPECT_FALSE(f.serialDevice.bytes.endsWith(QByteArray(4, '\n')));
+        EXPECT_TRUE(f.serialDevice.isOpen);
         f.window.reset();
         EXPECT_FALSE(f.serialDevice.isOpen) << "the window's destructor closes the link";
     }

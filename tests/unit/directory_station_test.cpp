@@ -9,6 +9,7 @@ struct ParseCase {
     const char* name;
     QByteArray json;
     std::vector<DirectoryStation> stations;
+    int served;  // the entries the page holds, those left out included
     bool fails = false;
 };
 
@@ -21,6 +22,7 @@ class DirectoryParseTest : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(DirectoryParseTest, KeepsTheStationsAPlayerCanUse) {
     const DirectoryPage page = parseDirectoryStations(GetParam().json);
     EXPECT_EQ(!page.error.isEmpty(), GetParam().fails);
+    EXPECT_EQ(page.served, GetParam().served);
     ASSERT_EQ(page.stations.size(), GetParam().stations.size());
     for (std::size_t i = 0; i < page.stations.size(); ++i) {
         EXPECT_EQ(page.stations[i], GetParam().stations[i]) << i;
@@ -61,39 +63,47 @@ INSTANTIATE_TEST_SUITE_P(
                   "url_resolved":"http://r.example/jazz","codec":"MP3","bitrate":128,
                   "countrycode":"FR","language":"french","tags":"jazz,blues","votes":42,
                   "hls":1,"favicon":""}])",
-                  {full()}},
+                  {full()},
+                  1},
         ParseCase{"AddressFromUrlWithoutResolved",
                   R"([{"stationuuid":"a","name":"A","url":"http://a"},
                       {"stationuuid":"b","name":"B","url_resolved":"","url":"http://b"},
                       {"stationuuid":"c","name":"C","url_resolved":null,"url":"http://c"}])",
                   {station("a", "A", "http://a"), station("b", "B", "http://b"),
-                   station("c", "C", "http://c")}},
+                   station("c", "C", "http://c")},
+                  3},
         ParseCase{"WrongTypesAreMissing",
                   R"([{"stationuuid":"u2","name":"B","url":"http://b","codec":"AAC",
                   "bitrate":"128","votes":"7","countrycode":5,"tags":["x"],"hls":"yes"}])",
-                  {numbersAsStrings()}},
+                  {numbersAsStrings()},
+                  1},
         ParseCase{"NullsAreMissing",
                   R"([{"stationuuid":null,"name":null,"url":"http://n","bitrate":null}])",
-                  {station("", "http://n", "http://n")}},
+                  {station("", "http://n", "http://n")},
+                  1},
         ParseCase{"NoAddressIsLeftOut",
                   R"([{"stationuuid":"x","name":"X"},{"name":"Y","url":12},
                       {"name":"Z","url":"  "}])",
-                  {}},
+                  {},
+                  3},
         ParseCase{"DuplicatesByIdOrAddress",
                   R"([{"stationuuid":"a","name":"A","url":"http://a"},
                       {"stationuuid":"a","name":"A2","url":"http://a2"},
                       {"stationuuid":"b","name":"B","url":"http://a"},
                       {"name":"C","url":"http://c"},{"name":"D","url":"http://d"}])",
                   {station("a", "A", "http://a"), station("", "C", "http://c"),
-                   station("", "D", "http://d")}},
+                   station("", "D", "http://d")},
+                  5},
         ParseCase{"ControlCharactersBecomeSpaces",
                   "[{\"name\":\"A\\r\\nB\\tC\\u001b[2J\",\"url\":\"http://x/\\u0007y\"}]",
-                  {station("", "A B C [2J", "http://x/ y")}},
+                  {station("", "A B C [2J", "http://x/ y")},
+                  1},
         ParseCase{"NonObjectsSkipped",
                   R"([1,"s",null,[],{"url":"http://o"}])",
-                  {station("", "http://o", "http://o")}},
-        ParseCase{"NotAnArray", R"({"name":"A"})", {}, true},
-        ParseCase{"NotJson", "<html>busy</html>", {}, true}, ParseCase{"Empty", "[]", {}}),
+                  {station("", "http://o", "http://o")},
+                  5},
+        ParseCase{"NotAnArray", R"({"name":"A"})", {}, 0, true},
+        ParseCase{"NotJson", "<html>busy</html>", {}, 0, true}, ParseCase{"Empty", "[]", {}, 0}),
     CaseName());
 
 DirectoryQuery query(const char* name, const char* tag = "", const char* country = "",

@@ -63,8 +63,10 @@ TEST(EditStationTemplate, MatchesTheResource) {
     for (const QLabel* label : dlg.findChildren<QLabel*>()) {
         labels << label->text();
     }
+    // The template's labels, then the one that says why OK is not offered.
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Station name"), QStringLiteral("Address"),
-                                   QStringLiteral("Title encoding")}));
+                                   QStringLiteral("Title encoding"),
+                                   QStringLiteral("An address is needed.")}));
 }
 
 // Runs the editor through the real modal host; act() works it while it is open.
@@ -135,12 +137,78 @@ TEST(EditStationFields, StartEmptyAndFocusTheName) {
     QWidget* focused = nullptr;
     const int result = runEditor(dlg, [&focused](CEditStationDlg& d) {
         focused = d.focusWidget();
+        d.m_editAddress->setText(QStringLiteral("http://127.0.0.1/a.pls"));
         dialogControlAs<QPushButton>(d, 1)->click();
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(focused, dlg.m_editName);
     EXPECT_TRUE(dlg.getStationName().isEmpty());
-    EXPECT_TRUE(dlg.getAddress().isEmpty());
+    EXPECT_EQ(dlg.getAddress(), QStringLiteral("http://127.0.0.1/a.pls"));
+}
+
+const char* const kOld = "http://127.0.0.1/old.pls";
+const char* const kNew = "http://127.0.0.1/new.pls";
+
+struct AddressCase {
+    const char* name;
+    const char* address;  // typed over the station's own
+    bool offered;         // OK can end the dialog
+    const char* kept;     // the address afterwards
+};
+
+class EditStationAddress : public ::testing::TestWithParam<AddressCase> {};
+
+// A station without an address could never play: OK is not offered, and the
+// dialog says why, until the field holds more than blanks.
+TEST_P(EditStationAddress, OkOnlyWithAnAddress) {
+    const AddressCase& c = GetParam();
+    CEditStationDlg dlg;
+    dlg.m_name = QStringLiteral("Old name");
+    dlg.m_address = QString::fromUtf8(kOld);
+    bool enabled = false;
+    QString reason;
+    const int result = runEditor(dlg, [&](CEditStationDlg& d) {
+        EXPECT_TRUE(d.reasonText().isEmpty());
+        typeInto(d.m_editAddress, QString::fromUtf8(c.address));
+        if (QString::fromUtf8(c.address).isEmpty()) {
+            QTest::keyClick(d.m_editAddress, Qt::Key_Delete);
+        }
+        auto* ok = dialogControlAs<QPushButton>(d, 1);
+        enabled = ok->isEnabled();
+        reason = d.reasonText();
+        QTest::keyClick(d.m_editAddress, Qt::Key_Return);
+        ok->click();
+        if (d.isVisible()) {
+            d.reject();
+        }
+    });
+    EXPECT_EQ(enabled, c.offered);
+    EXPECT_EQ(reason, c.offered ? QString() : QStringLiteral("An address is needed."));
+    EXPECT_EQ(result, c.offered ? IDOK : IDCANCEL);
+    EXPECT_EQ(dlg.getAddress(), QString::fromUtf8(c.kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, EditStationAddress,
+                         ::testing::Values(AddressCase{"Empty", "", false, kOld},
+                                           AddressCase{"OnlyBlanks", "   ", false, kOld},
+                                           AddressCase{"Given", kNew, true, kNew},
+                                           // Kept as typed, as every text of a station is.
+                                           AddressCase{"BlanksAround", " http://127.0.0.1/b ", true,
+                                                       " http://127.0.0.1/b "}),
+                         CaseName());
+
+TEST(EditStationAddress, AStationWithoutAddressOpensWithOkNotOffered) {
+    CEditStationDlg dlg;
+    dlg.m_name = QStringLiteral("Half a station");
+    bool enabled = true;
+    QString reason;
+    runEditor(dlg, [&](CEditStationDlg& d) {
+        enabled = dialogControlAs<QPushButton>(d, 1)->isEnabled();
+        reason = d.reasonText();
+        d.reject();
+    });
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(reason, QStringLiteral("An address is needed."));
 }
 
 TEST(EditStationFields, APastedLineBreakKeepsTheFirstLine) {
@@ -160,6 +228,7 @@ TEST(EditStationFields, APastedLineBreakKeepsTheFirstLine) {
 // Cancel keeps the caller's.
 TEST(EditStationFields, TheTitleEncodingIsShownAndChosen) {
     CEditStationDlg dlg;
+    dlg.m_address = QStringLiteral("http://127.0.0.1/kino.pls");
     dlg.m_guessedEncoding = "windows-1251";
     QStringList offered;
     runEditor(dlg, [&offered](CEditStationDlg& d) {
@@ -187,6 +256,7 @@ TEST(EditStationFields, TheTitleEncodingIsShownAndChosen) {
 TEST(EditStationFields, TextsFromTheCallerAreNotChangedUnlessEdited) {
     CEditStationDlg dlg;
     dlg.m_name = QStringLiteral("Odd\rname");
+    dlg.m_address = QStringLiteral("http://127.0.0.1/odd.pls");
     runEditor(dlg, [](CEditStationDlg& d) { dialogControlAs<QPushButton>(d, 1)->click(); });
     EXPECT_EQ(dlg.getStationName(), QStringLiteral("Odd\rname"));
 }

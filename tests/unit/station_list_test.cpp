@@ -62,6 +62,20 @@ INSTANTIATE_TEST_SUITE_P(
                       -1,
                       std::nullopt,
                       true},
+        OperationCase{"AddOrSelectAppendsSelected",
+                      1,
+                      [](StationList& l, int) { return l.addOrSelect(kX); },
+                      {kA, kB, kC, kX},
+                      true,
+                      3,
+                      std::nullopt,
+                      true},
+        // Another name makes no other station: the address is what plays.
+        OperationCase{"AddOrSelectOfAListedAddressSelectsIt", 0,
+                      [](StationList& l, int) {
+                          return l.addOrSelect({QStringLiteral("Other name"), kC.address});
+                      },
+                      kAbc, false, 2, std::nullopt, false},
         OperationCase{"ReplaceTheNotedIndex",
                       2,
                       [](StationList& l, int s) { return l.replace(0, kX, s); },
@@ -119,6 +133,14 @@ TEST(StationList, ARequestIsNamedByTheLastExactAddressMatch) {
     EXPECT_EQ(list.nameForAddress(kA.address), QStringLiteral("Second"));
     EXPECT_EQ(list.nameForAddress(kB.address.toUpper()), QStringLiteral("User's station"));
     EXPECT_EQ(list.nameForAddress(QString()), QStringLiteral("User's station"));
+}
+
+TEST(StationList, AStationWithoutANameIsNamedByItsAddress) {
+    const StationList list{{QString(), kA.address}, {QStringLiteral(" "), kB.address}};
+    EXPECT_EQ(list.at(0).shownName(), kA.address);
+    EXPECT_EQ(list.nameForAddress(kA.address), kA.address);
+    EXPECT_EQ(list.at(1).shownName(), kB.address);
+    EXPECT_EQ(list.at(1).name, QStringLiteral(" "));
 }
 
 }  // namespace
