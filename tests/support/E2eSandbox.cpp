@@ -139,20 +139,21 @@ QString E2eSandbox::output(const QProcess& process) const {
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
+bool becomesRunningCopy(QProcess& process, SharedSlots& slots) {
+    const auto pid = static_cast<std::int32_t>(process.processId());
+    return E2eSandbox::waitFor(
+               [&] { return process.state() != QProcess::Running || slots.hWnd().load() == pid; },
+               kE2eStartMs) &&
+           process.state() == QProcess::Running;
+}
+
 bool E2eSandbox::becomesRunningCopy(QProcess& process) {
     SharedSlots::Opened opened = SharedSlots::open(m_runtime.toStdString(), ORVANTA_BINARY);
     if (!opened.slots) {
         ADD_FAILURE() << opened.error;
         return false;
     }
-    const auto pid = static_cast<std::int32_t>(process.processId());
-    return waitFor(
-               [&] {
-                   return process.state() != QProcess::Running ||
-                          opened.slots->hWnd().load() == pid;
-               },
-               kE2eStartMs) &&
-           process.state() == QProcess::Running;
+    return ::becomesRunningCopy(process, *opened.slots);
 }
 
 bool E2eSandbox::waitFor(const std::function<bool()>& done, int timeoutMs) {

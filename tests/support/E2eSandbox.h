@@ -16,6 +16,11 @@
 #include <vector>
 
 class DesktopSession;
+class SharedSlots;
+
+// True once process holds the running copy's role in slots; false as soon as
+// it ends or the start bound passes. Spins the event loop, so an end is seen.
+bool becomesRunningCopy(QProcess& process, SharedSlots& slots);
 
 // Generous bounds for the end-to-end suite: they only end a wait that would
 // otherwise hang, and no test passes or fails by how quickly a peer answers.
