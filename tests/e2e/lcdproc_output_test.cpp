@@ -193,15 +193,15 @@ protected:
 
 TEST_F(LcdprocOutputTest, ThePlayingTrackAppearsAndComesBackAfterTheServerRestarts) {
     ASSERT_TRUE(lcdd.start()) << "LCDd did not start";
-    QProcess& orvanta = sandbox.start();
-    ASSERT_TRUE(sandbox.becomesRunningCopy(orvanta)) << sandbox.output(orvanta).toStdString();
+    QProcess* orvanta = sandbox.startRunningCopy();
+    ASSERT_NE(orvanta, nullptr);
     EXPECT_TRUE(waitForTrack()) << lastFrameText() << "\n" << lcdd.log().toStdString();
 
     lcdd.stop();
     ASSERT_FALSE(lcdd.running());
     ASSERT_TRUE(lcdd.start()) << "LCDd did not start again";
     EXPECT_TRUE(waitForTrack()) << lastFrameText() << "\n" << lcdd.log().toStdString();
-    EXPECT_EQ(orvanta.state(), QProcess::Running) << sandbox.output(orvanta).toStdString();
+    EXPECT_EQ(orvanta->state(), QProcess::Running) << sandbox.output(*orvanta).toStdString();
     // The serial side was never opened.
     EXPECT_EQ(sandbox.display().size(), 0);
 }

@@ -156,6 +156,26 @@ bool E2eSandbox::becomesRunningCopy(QProcess& process) {
     return ::becomesRunningCopy(process, *opened.slots);
 }
 
+QProcess* E2eSandbox::startRunningCopy(const QStringList& words) {
+    QProcess& process = start(words);
+    if (!becomesRunningCopy(process)) {
+        ADD_FAILURE() << "the program did not become the running copy:\n"
+                      << output(process).toStdString();
+        return nullptr;
+    }
+    return &process;
+}
+
+QProcess* E2eSandbox::startRunningCopy(const std::vector<std::pair<QString, QString>>& stations,
+                                       const QByteArray& settings, const QStringList& words) {
+    if (!writeFile(QStringLiteral("Stations.settings"), stationsBytes(stations)) ||
+        !writeFile(QStringLiteral("Settings.settings"), settings)) {
+        ADD_FAILURE() << "cannot write the stations and settings files";
+        return nullptr;
+    }
+    return startRunningCopy(words);
+}
+
 bool E2eSandbox::waitFor(const std::function<bool()>& done, int timeoutMs) {
     return DesktopSession::waitFor(done, timeoutMs);
 }

@@ -76,6 +76,12 @@ public:
     Ended run(const QStringList& words);
     // True once process has taken the running copy's role.
     bool becomesRunningCopy(QProcess& process);
+    // Starts the program and waits until it holds the running copy's role:
+    // the process, or null with a failure that shows what it wrote.
+    QProcess* startRunningCopy(const QStringList& words = {});
+    // Writes the stations file and the settings file first.
+    QProcess* startRunningCopy(const std::vector<std::pair<QString, QString>>& stations,
+                               const QByteArray& settings, const QStringList& words = {});
     // What process has written to its standard output and error.
     QString output(const QProcess& process) const;
 
