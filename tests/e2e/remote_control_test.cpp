@@ -30,7 +30,6 @@ protected:
                                        {kOggName, station.value(QStringLiteral("PLS_OGG"))}})));
     }
 
-    // Starts the running copy with these settings and waits until it holds the role.
     QProcess* startRunningCopy(const QByteArray& settings) {
         EXPECT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"), settings));
         return sandbox.startRunningCopy();
