@@ -14,8 +14,11 @@
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -50,6 +53,18 @@ bool lockByte(int fd, off_t byte, short type, bool wait) {
         result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
     } while (result != 0 && errno == EINTR);
     return result == 0;
+}
+
+// True while pid names a process that has not ended; a zombie has.
+bool processLives(std::int32_t pid) {
+    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM)) {
+        return false;
+    }
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    const std::size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() || line[end + 2] != 'Z';
 }
 
 std::string failure(const std::string& what, int error) {
@@ -252,9 +267,16 @@ bool SharedSlots::becomeRunningCopy() {
         return true;
     }
     // The lock is the kernel's test-and-set; a copy killed with the role leaves
-    // its marker behind, which the exchange then replaces.
-    if (!lockByte(m_fd, kRunningCopyByte, F_WRLCK, false)) {
-        return false;
+    // its marker behind, which the exchange then replaces. The kernel drops
+    // the lock of a copy that ended a moment after its parent saw it end, so
+    // while the marker names no living process the role is only being given
+    // up: a start right after waits for it rather than hand its word to nobody.
+    const auto deadline = std::chrono::steady_clock::now() + kReleaseWait;
+    while (!lockByte(m_fd, kRunningCopyByte, F_WRLCK, false)) {
+        if (processLives(m_hWnd->load()) || std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        ::usleep(1000);
     }
     std::int32_t left = m_hWnd->load();
     if (!m_hWnd->compare_exchange_strong(left, static_cast<std::int32_t>(::getpid()))) {

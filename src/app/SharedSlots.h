@@ -84,8 +84,10 @@ public:
 
     // Makes this process the running copy when no other process holds the
     // role: one atomic step, after which any command left in the queue is
-    // cleared. False when another copy runs. Idempotent.
+    // cleared. False when another copy runs. A role still held for a copy
+    // that has ended is waited for, up to kReleaseWait. Idempotent.
     bool becomeRunningCopy();
+    static constexpr std::chrono::milliseconds kReleaseWait{2000};
     bool isRunningCopy() const { return m_running; }
 
     std::atomic<std::int32_t>& hWnd() { return *m_hWnd; }

@@ -202,8 +202,8 @@ void COrvantaDlg::loadStationsFromFile() {
 }
 
 void COrvantaDlg::saveSettingsToFile() {
-    const SaveResult saved = m_session.saveSettings(m_listStations.GetCurSel(),
-                                                    playingStationIndex(), m_startMinimized);
+    const SaveResult saved =
+        m_session.saveSettings(m_listStations.GetCurSel(), playingStationIndex(), m_startMinimized);
     if (!saved) {
         reportFailure(failedSaveText(kSettingsFileName, saved));
     }

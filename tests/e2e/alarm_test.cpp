@@ -63,13 +63,9 @@ protected:
                                 "\nStation=" + address.toUtf8() + "\nVolume=80\n";
         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size() &&
                     file.commit());
-        EXPECT_TRUE(
-            sandbox.writeFile(QStringLiteral("Stations.settings"),
-                              E2eSandbox::stationsBytes({{QStringLiteral("Wake"), address}})));
-        EXPECT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                      E2eSandbox::settingsBytes(0, false, false)));
-        QProcess& process = sandbox.start();
-        EXPECT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+        QProcess* process = sandbox.startRunningCopy({{QStringLiteral("Wake"), address}},
+                                                     E2eSandbox::settingsBytes(0, false, false));
+        EXPECT_NE(process, nullptr);
         EXPECT_TRUE(E2eSandbox::waitFor(
             [this] { return playerctl({QStringLiteral("status")}).exitCode == 0; }, kE2eStartMs));
         return ring;

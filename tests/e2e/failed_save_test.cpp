@@ -20,12 +20,13 @@ TEST(FailedSave, PastAFileSizeLimitTheQuitSaysSoAndStillEnds) {
     ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Stations.settings"), stations));
     ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"), settings));
 
-    QProcess& process = sandbox.start();
-    ASSERT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+    QProcess* process = sandbox.startRunningCopy();
+    ASSERT_NE(process, nullptr);
     const QString window = sandbox.findMainWindow();
     ASSERT_FALSE(window.isEmpty()) << "no main window";
     const rlimit limit{8, 8};
-    ASSERT_EQ(::prlimit(static_cast<pid_t>(process.processId()), RLIMIT_FSIZE, &limit, nullptr), 0);
+    ASSERT_EQ(::prlimit(static_cast<pid_t>(process->processId()), RLIMIT_FSIZE, &limit, nullptr),
+              0);
 
     sandbox.pressKey(window, QStringLiteral("ctrl+q"));
     QString box;
@@ -33,18 +34,18 @@ TEST(FailedSave, PastAFileSizeLimitTheQuitSaysSoAndStillEnds) {
         [&] {
             const QStringList boxes = desktop.windowsNamed(QStringLiteral("^Error!$"));
             box = boxes.isEmpty() ? QString() : boxes.front();
-            return !box.isEmpty() || process.state() != QProcess::Running;
+            return !box.isEmpty() || process->state() != QProcess::Running;
         },
         kE2eStartMs));
     ASSERT_FALSE(box.isEmpty()) << "no box; the program ended with "
-                                << (process.exitStatus() == QProcess::CrashExit ? "a crash"
-                                                                                : "an exit")
-                                << " " << sandbox.output(process).toStdString();
+                                << (process->exitStatus() == QProcess::CrashExit ? "a crash"
+                                                                                 : "an exit")
+                                << " " << sandbox.output(*process).toStdString();
     sandbox.pressKey(box, QStringLiteral("Return"));
 
-    ASSERT_TRUE(process.waitForFinished(kE2eStartMs)) << "the quit did not end the program";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << sandbox.output(process).toStdString();
+    ASSERT_TRUE(process->waitForFinished(kE2eStartMs)) << "the quit did not end the program";
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), 0) << sandbox.output(*process).toStdString();
     EXPECT_EQ(sandbox.readFile(QStringLiteral("Settings.settings")), settings);
 }
 

@@ -17,19 +17,6 @@ namespace dp = displayProtocol;
 
 namespace {
 
-// Starts the running copy in sandbox with these stations, the first selected
-// and playing, and the extended stop text.
-QProcess& startPlayingFirst(E2eSandbox& sandbox,
-                            const std::vector<std::pair<QString, QString>>& stations) {
-    EXPECT_TRUE(sandbox.writeFile(QStringLiteral("Stations.settings"),
-                                  E2eSandbox::stationsBytes(stations)));
-    EXPECT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                  E2eSandbox::settingsBytes(0, true, true)));
-    QProcess& process = sandbox.start();
-    EXPECT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
-    return process;
-}
-
 bool waitForStopBlockAndClock(E2eSandbox& sandbox, qsizetype mark) {
     return sandbox.waitForDisplay(
         mark,
@@ -78,13 +65,14 @@ TEST_P(BrokenStreamTest, ThePlayerFailsToTheStopBlockAndTheClockAndTheProgramGoe
     ASSERT_EQ(sandbox.error(), QString());
     const QStringList mp3Tracks = station.titles(QStringLiteral("MP3_TITLES"));
 
-    QProcess& process = startPlayingFirst(
-        sandbox, {{QStringLiteral("Broken"), station.value(QString::fromLatin1(GetParam()))},
-                  {QStringLiteral("Loopback MP3"), station.value(QStringLiteral("PLS_MP3"))}});
-    ASSERT_FALSE(HasFailure());
+    QProcess* process = sandbox.startRunningCopy(
+        {{QStringLiteral("Broken"), station.value(QString::fromLatin1(GetParam()))},
+         {QStringLiteral("Loopback MP3"), station.value(QStringLiteral("PLS_MP3"))}},
+        E2eSandbox::settingsBytes(0, true, true));
+    ASSERT_NE(process, nullptr);
     ASSERT_TRUE(waitForStopBlockAndClock(sandbox, 0)) << dp::readable(sandbox.display().bytes());
     EXPECT_FALSE(dp::trackShown(sandbox.display().bytes(), mp3Tracks).has_value());
-    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_EQ(process->state(), QProcess::Running);
     expectNextStationPlays(sandbox, mp3Tracks);
 }
 
@@ -102,11 +90,8 @@ TEST(StreamAddressTest, TypedIntoTheAddressBoxItPlaysAsItsOwnServer) {
     ASSERT_EQ(desktop.error(), QString());
     E2eSandbox sandbox(&desktop);
     ASSERT_EQ(sandbox.error(), QString());
-    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Stations.settings"), {}));
-    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                  E2eSandbox::settingsBytes(0, false, false)));
-    QProcess& process = sandbox.start();
-    ASSERT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+    QProcess* process = sandbox.startRunningCopy({}, E2eSandbox::settingsBytes(0, false, false));
+    ASSERT_NE(process, nullptr);
     const QString window = sandbox.findMainWindow();
     ASSERT_FALSE(window.isEmpty()) << "no main window";
     const std::optional<QPoint> address = sandbox.controlCentre(window, res::IDC_ADDRESS);
@@ -138,7 +123,7 @@ TEST(StreamAddressTest, TypedIntoTheAddressBoxItPlaysAsItsOwnServer) {
     EXPECT_TRUE(sandbox.waitFor(
         [&] { return listenersOn(desktop, station, QStringLiteral("/demo.mp3")) == 1; },
         kE2eStartMs));
-    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_EQ(process->state(), QProcess::Running);
     EXPECT_TRUE(desktop.isViewable(window));
 }
 
@@ -149,10 +134,11 @@ TEST(StreamServerTest, KilledMidPlayItLeavesTheStopBlockAndTheClockAndTheProgram
     ASSERT_EQ(station.error(), QString());
     E2eSandbox sandbox;
     ASSERT_EQ(sandbox.error(), QString());
-    QProcess& process = startPlayingFirst(
-        sandbox, {{QStringLiteral("Loopback MP3"), station.value(QStringLiteral("PLS_MP3"))},
-                  {QStringLiteral("Loopback Ogg"), station.value(QStringLiteral("PLS_OGG"))}});
-    ASSERT_FALSE(HasFailure());
+    QProcess* process = sandbox.startRunningCopy(
+        {{QStringLiteral("Loopback MP3"), station.value(QStringLiteral("PLS_MP3"))},
+         {QStringLiteral("Loopback Ogg"), station.value(QStringLiteral("PLS_OGG"))}},
+        E2eSandbox::settingsBytes(0, true, true));
+    ASSERT_NE(process, nullptr);
     ASSERT_TRUE(sandbox.waitForDisplay(
         0,
         [&](const QByteArray& bytes) {
@@ -167,7 +153,7 @@ TEST(StreamServerTest, KilledMidPlayItLeavesTheStopBlockAndTheClockAndTheProgram
     ASSERT_EQ(::kill(source, SIGKILL), 0);
     ASSERT_TRUE(waitForStopBlockAndClock(sandbox, mark))
         << dp::readable(sandbox.display().bytesFrom(mark));
-    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_EQ(process->state(), QProcess::Running);
     expectNextStationPlays(sandbox, station.titles(QStringLiteral("OGG_TITLES")));
 }
 

@@ -94,14 +94,10 @@ TEST_F(FindStationsE2eTest, FoundStationIsAddedKeptAndPlaysWithoutTheDirectory) 
     directory->route("/json/url/e2e-1", json("{}"));
     sandbox.setVariable(QStringLiteral("ORVANTA_DIRECTORY"), directory->url(""));
     // An empty list on a first start: the dialog opens by itself.
-    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Stations.settings"), QByteArray()));
-    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                  E2eSandbox::settingsBytes(0, false, false)));
-
-    QProcess& first = sandbox.start();
-    ASSERT_TRUE(sandbox.becomesRunningCopy(first)) << sandbox.output(first).toStdString();
+    QProcess* first = sandbox.startRunningCopy({}, E2eSandbox::settingsBytes(0, false, false));
+    ASSERT_NE(first, nullptr);
     const QString find = sandbox.findWindow(QStringLiteral("Find stations"));
-    ASSERT_FALSE(find.isEmpty()) << sandbox.output(first).toStdString();
+    ASSERT_FALSE(find.isEmpty()) << sandbox.output(*first).toStdString();
     sandbox.typeText(find, QStringLiteral("Loopback"));
     sandbox.pressKey(find, QStringLiteral("Return"));
     ASSERT_TRUE(
@@ -121,7 +117,7 @@ TEST_F(FindStationsE2eTest, FoundStationIsAddedKeptAndPlaysWithoutTheDirectory) 
     const QString window = sandbox.findMainWindow();
     ASSERT_FALSE(window.isEmpty());
     sandbox.pressKey(window, QStringLiteral("ctrl+q"));
-    ASSERT_TRUE(first.waitForFinished(kE2eStartMs)) << "Ctrl+Q did not quit";
+    ASSERT_TRUE(first->waitForFinished(kE2eStartMs)) << "Ctrl+Q did not quit";
     EXPECT_EQ(sandbox.readFile(QStringLiteral("Stations.settings")),
               E2eSandbox::stationsBytes(
                   {{QStringLiteral("Loopback Found"), QString::fromUtf8(address)}}));
@@ -130,8 +126,8 @@ TEST_F(FindStationsE2eTest, FoundStationIsAddedKeptAndPlaysWithoutTheDirectory) 
     ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
                                   E2eSandbox::settingsBytes(0, true, false)));
     const qsizetype mark = sandbox.display().size();
-    QProcess& second = sandbox.start();
-    ASSERT_TRUE(sandbox.becomesRunningCopy(second)) << sandbox.output(second).toStdString();
+    QProcess* second = sandbox.startRunningCopy();
+    ASSERT_NE(second, nullptr);
     const QStringList tracks = station.titles(QStringLiteral("MP3_TITLES"));
     EXPECT_TRUE(sandbox.waitForDisplay(
         mark, [&](const QByteArray& bytes) { return dp::trackShown(bytes, tracks).has_value(); },

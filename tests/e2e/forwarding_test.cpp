@@ -1,11 +1,10 @@
 #include "app/SharedSlots.h"
+#include "support/E2eSandbox.h"
 
 #include <gtest/gtest.h>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <csignal>
 #include <cstdlib>
@@ -62,17 +61,7 @@ protected:
                 process.readAllStandardOutput().toStdString()};
     }
 
-    // True once process holds the running copy's role.
-    bool becomesRunningCopy(QProcess& process) {
-        const QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired() && process.state() == QProcess::Running) {
-            if (slots->hWnd().load() == process.processId()) {
-                return true;
-            }
-            QThread::msleep(20);
-        }
-        return false;
-    }
+    bool becomesRunningCopy(QProcess& process) { return ::becomesRunningCopy(process, *slots); }
 
     std::unique_ptr<SharedSlots> slots;
     std::vector<std::unique_ptr<QProcess>> started;
@@ -154,11 +143,7 @@ TEST_F(ForwardingTest, AMenuStartRunsInTheDataDirectoryAndALaterOneCallsItsWindo
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.err, "");
     // The running copy takes the request to show its window.
-    const QDeadlineTimer deadline(60000);
-    while (slots->commands().front() != 0 && !deadline.hasExpired()) {
-        QThread::msleep(20);
-    }
-    EXPECT_EQ(slots->commands().front(), 0);
+    EXPECT_TRUE(E2eSandbox::waitFor([&] { return slots->commands().front() == 0; }, kE2eStartMs));
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
@@ -179,13 +164,11 @@ TEST_F(ForwardingTest, TheNextStartRunsAfterTheRunningCopyWasKilled) {
 TEST_F(ForwardingTest, OfTwoCopiesStartedTogetherOneRunsAndTheOtherSaysSo) {
     QProcess& a = start({});
     QProcess& b = start({});
-    // Each wait serves only its own process, so the two take turns.
-    const QDeadlineTimer deadline(60000);
-    QProcess* ended = nullptr;
-    while (ended == nullptr && !deadline.hasExpired()) {
-        ended = a.waitForFinished(20) ? &a : b.waitForFinished(20) ? &b : nullptr;
-    }
-    ASSERT_NE(ended, nullptr) << "neither copy ended";
+    ASSERT_TRUE(E2eSandbox::waitFor(
+        [&] { return a.state() == QProcess::NotRunning || b.state() == QProcess::NotRunning; },
+        kE2eStartMs))
+        << "neither copy ended";
+    QProcess* ended = a.state() == QProcess::NotRunning ? &a : &b;
     QProcess& running = ended == &a ? b : a;
     EXPECT_NE(ended->exitCode(), 0);
     EXPECT_EQ(ended->readAllStandardError().toStdString(), kInformation);

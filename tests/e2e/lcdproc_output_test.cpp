@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <random>
 
 namespace dp = displayProtocol;
 
@@ -31,22 +32,30 @@ QByteArray driverPath() {
     return "/usr/lib/lcdproc/";
 }
 
-// A loopback port that was free a moment ago.
+// A loopback port that was free a moment ago, below the kernel's range for
+// outgoing connections: the test stops and starts LCDd on it again, and the
+// tests beside it connect from ports of that range all the while.
 std::uint16_t freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    std::uint16_t port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    if (fd >= 0) {
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> ports(20000, 31999);
+    for (int tries = 0; tries < 1000; ++tries) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            return 0;
+        }
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const auto port = static_cast<std::uint16_t>(ports(random));
+        address.sin_port = htons(port);
+        const bool bound =
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
         ::close(fd);
+        if (bound) {
+            return port;
+        }
     }
-    return port;
+    return 0;
 }
 
 // LCDd with its text driver at 20x4 on a loopback port, in the foreground,
@@ -193,15 +202,15 @@ protected:
 
 TEST_F(LcdprocOutputTest, ThePlayingTrackAppearsAndComesBackAfterTheServerRestarts) {
     ASSERT_TRUE(lcdd.start()) << "LCDd did not start";
-    QProcess& orvanta = sandbox.start();
-    ASSERT_TRUE(sandbox.becomesRunningCopy(orvanta)) << sandbox.output(orvanta).toStdString();
+    QProcess* orvanta = sandbox.startRunningCopy();
+    ASSERT_NE(orvanta, nullptr);
     EXPECT_TRUE(waitForTrack()) << lastFrameText() << "\n" << lcdd.log().toStdString();
 
     lcdd.stop();
     ASSERT_FALSE(lcdd.running());
     ASSERT_TRUE(lcdd.start()) << "LCDd did not start again";
     EXPECT_TRUE(waitForTrack()) << lastFrameText() << "\n" << lcdd.log().toStdString();
-    EXPECT_EQ(orvanta.state(), QProcess::Running) << sandbox.output(orvanta).toStdString();
+    EXPECT_EQ(orvanta->state(), QProcess::Running) << sandbox.output(*orvanta).toStdString();
     // The serial side was never opened.
     EXPECT_EQ(sandbox.display().size(), 0);
 }

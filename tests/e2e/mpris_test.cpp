@@ -25,14 +25,11 @@ protected:
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
         mp3Tracks = station.titles(QStringLiteral("MP3_TITLES"));
         oggTracks = station.titles(QStringLiteral("OGG_TITLES"));
-        ASSERT_TRUE(sandbox.writeFile(
-            QStringLiteral("Stations.settings"),
-            E2eSandbox::stationsBytes({{kMp3Name, station.value(QStringLiteral("PLS_MP3"))},
-                                       {kOggName, station.value(QStringLiteral("PLS_OGG"))}})));
-        ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                      E2eSandbox::settingsBytes(0, false, false)));
-        QProcess& process = sandbox.start();
-        ASSERT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+        QProcess* process =
+            sandbox.startRunningCopy({{kMp3Name, station.value(QStringLiteral("PLS_MP3"))},
+                                      {kOggName, station.value(QStringLiteral("PLS_OGG"))}},
+                                     E2eSandbox::settingsBytes(0, false, false));
+        ASSERT_NE(process, nullptr);
         ASSERT_TRUE(E2eSandbox::waitFor(
             [this] { return playerctl({QStringLiteral("status")}).exitCode == 0; }, kE2eStartMs));
     }

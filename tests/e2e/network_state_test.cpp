@@ -31,13 +31,10 @@ TEST(NetworkStateTest, AStationOnThisMachinePlaysWhateverTheNetworkSays) {
     E2eSandbox sandbox;
     ASSERT_EQ(sandbox.error(), QString());
     sandbox.setVariable(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus.address());
-    ASSERT_TRUE(sandbox.writeFile(
-        QStringLiteral("Stations.settings"),
-        E2eSandbox::stationsBytes({{QStringLiteral("Relayed MP3"), relay.through(stream)}})));
-    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                  E2eSandbox::settingsBytes(0, true, false)));
-    QProcess& process = sandbox.start();
-    ASSERT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+    QProcess* process =
+        sandbox.startRunningCopy({{QStringLiteral("Relayed MP3"), relay.through(stream)}},
+                                 E2eSandbox::settingsBytes(0, true, false));
+    ASSERT_NE(process, nullptr);
     const auto titleShown = [&](const QByteArray& bytes) {
         return dp::trackShown(bytes, titles).has_value();
     };
@@ -57,17 +54,17 @@ TEST(NetworkStateTest, AStationOnThisMachinePlaysWhateverTheNetworkSays) {
         [](const QByteArray& bytes) { return dp::clockAfterStopBlock(bytes, false).has_value(); },
         2000))
         << dp::readable(sandbox.display().bytesFrom(played));
-    EXPECT_EQ(relay.accepted().size(), connections) << sandbox.output(process).toStdString();
+    EXPECT_EQ(relay.accepted().size(), connections) << sandbox.output(*process).toStdString();
 
     // Its server goes silent while there is no network: being on this
     // machine, it is tried again all the same.
     const qsizetype mark = sandbox.display().size();
     relay.stall();
     EXPECT_TRUE(sandbox.waitFor([&] { return relay.accepted().size() > connections; }, kE2ePlayMs))
-        << sandbox.output(process).toStdString();
+        << sandbox.output(*process).toStdString();
     EXPECT_TRUE(sandbox.waitForDisplay(mark, titleShown, kE2ePlayMs))
         << dp::readable(sandbox.display().bytesFrom(mark));
-    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_EQ(process->state(), QProcess::Running);
 }
 
 }  // namespace

@@ -28,10 +28,12 @@ protected:
     }
 
     // Starts a copy that must become the running one and play the MP3 station.
-    QProcess& startPlaying() {
+    QProcess* startPlaying() {
         const qsizetype mark = sandbox.display().size();
-        QProcess& process = sandbox.start();
-        EXPECT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+        QProcess* process = sandbox.startRunningCopy();
+        if (process == nullptr) {
+            return nullptr;
+        }
         EXPECT_TRUE(sandbox.waitForDisplay(
             mark,
             [&](const QByteArray& bytes) { return dp::trackShown(bytes, mp3Tracks).has_value(); },
@@ -52,16 +54,17 @@ TEST_F(QuitRestartTest, CtrlQQuitsSavingBothFilesAndTheNextStartResumesTheStatio
     ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
                                   "0\nPlaying\nno balloons\nStart Normally\nExtended Stop\nTime "
                                   "Only\n"));
-    QProcess& first = startPlaying();
+    QProcess* first = startPlaying();
+    ASSERT_NE(first, nullptr);
     ASSERT_FALSE(HasFailure());
     const QString window = sandbox.findMainWindow();
     ASSERT_FALSE(window.isEmpty()) << "no main window";
 
     const qsizetype mark = sandbox.display().size();
     sandbox.pressKey(window, QStringLiteral("ctrl+q"));
-    ASSERT_TRUE(first.waitForFinished(kE2eStartMs)) << "Ctrl+Q did not quit";
-    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first.exitCode(), 0) << sandbox.output(first).toStdString();
+    ASSERT_TRUE(first->waitForFinished(kE2eStartMs)) << "Ctrl+Q did not quit";
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0) << sandbox.output(*first).toStdString();
 
     EXPECT_EQ(sandbox.readFile(QStringLiteral("Settings.settings")),
               QByteArray("0\r\nPlaying\r\n\r\nStart Normally\r\nExtended Stop\r\nTime Only\r\n"));
@@ -72,24 +75,26 @@ TEST_F(QuitRestartTest, CtrlQQuitsSavingBothFilesAndTheNextStartResumesTheStatio
     EXPECT_GE(all.size() - 4, mark) << dp::readable(all);
     EXPECT_NE(all.at(all.size() - 5), '\n') << dp::readable(all);
 
-    QProcess& second = startPlaying();
+    QProcess* second = startPlaying();
+    ASSERT_NE(second, nullptr);
     EXPECT_FALSE(sandbox.findMainWindow().isEmpty());
-    EXPECT_EQ(second.state(), QProcess::Running);
+    EXPECT_EQ(second->state(), QProcess::Running);
 }
 
 TEST_F(QuitRestartTest, AfterKill9TheNextStartBecomesTheRunningCopyAndPlays) {
     ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
                                   E2eSandbox::settingsBytes(0, true, false)));
-    QProcess& killed = startPlaying();
+    QProcess* killed = startPlaying();
+    ASSERT_NE(killed, nullptr);
     ASSERT_FALSE(HasFailure());
-    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
-    ASSERT_TRUE(killed.waitForFinished(kE2eStartMs));
+    ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
+    ASSERT_TRUE(killed->waitForFinished(kE2eStartMs));
     sandbox.display().releaseExclusive();
 
     // Its command line is a remote word, but the role is free, so it runs.
     const qsizetype mark = sandbox.display().size();
-    QProcess& next = sandbox.start({QStringLiteral("STOP")});
-    ASSERT_TRUE(sandbox.becomesRunningCopy(next)) << sandbox.output(next).toStdString();
+    QProcess* next = sandbox.startRunningCopy({QStringLiteral("STOP")});
+    ASSERT_NE(next, nullptr);
     EXPECT_FALSE(sandbox.findMainWindow().isEmpty()) << "no main window";
     EXPECT_TRUE(sandbox.waitForDisplay(
         mark, [&](const QByteArray& bytes) { return dp::trackShown(bytes, mp3Tracks).has_value(); },

@@ -129,14 +129,10 @@ TEST(ReasonsTest, TheOnlyServerDeadTheWindowShowsTheStateAndTheReason) {
     E2eSandbox sandbox(&desktop);
     ASSERT_EQ(sandbox.error(), QString());
     sandbox.setVariable(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    ASSERT_TRUE(sandbox.writeFile(
-        QStringLiteral("Stations.settings"),
-        E2eSandbox::stationsBytes(
-            {{QStringLiteral("Dead Air"), station.value(QStringLiteral("PLS_DEAD"))}})));
-    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                  E2eSandbox::settingsBytes(0, true, false)));
-    QProcess& process = sandbox.start();
-    ASSERT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+    QProcess* process = sandbox.startRunningCopy(
+        {{QStringLiteral("Dead Air"), station.value(QStringLiteral("PLS_DEAD"))}},
+        E2eSandbox::settingsBytes(0, true, false));
+    ASSERT_NE(process, nullptr);
     ASSERT_FALSE(sandbox.findMainWindow().isEmpty()) << "no main window";
 
     std::vector<AccessibleNode> nodes;
@@ -152,11 +148,11 @@ TEST(ReasonsTest, TheOnlyServerDeadTheWindowShowsTheStateAndTheReason) {
     EXPECT_TRUE(E2eSandbox::waitFor(
         [&] {
             nodes = reader.nodes();
-            return stateShown() || process.state() != QProcess::Running;
+            return stateShown() || process->state() != QProcess::Running;
         },
         kE2ePlayMs))
         << "the state text never said so";
-    ASSERT_EQ(process.state(), QProcess::Running) << sandbox.output(process).toStdString();
+    ASSERT_EQ(process->state(), QProcess::Running) << sandbox.output(*process).toStdString();
 
     QString reason;
     for (const AccessibleNode& node : nodes) {
@@ -184,11 +180,8 @@ TEST(ReasonsTest, AWebPageAddressEnteredGetsTheErrorBox) {
                          false});
     E2eSandbox sandbox(&desktop);
     ASSERT_EQ(sandbox.error(), QString());
-    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Stations.settings"), {}));
-    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                  E2eSandbox::settingsBytes(0, false, false)));
-    QProcess& process = sandbox.start();
-    ASSERT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+    QProcess* process = sandbox.startRunningCopy({}, E2eSandbox::settingsBytes(0, false, false));
+    ASSERT_NE(process, nullptr);
     const QString window = sandbox.findMainWindow();
     ASSERT_FALSE(window.isEmpty()) << "no main window";
     const std::optional<QPoint> address = sandbox.controlCentre(window, res::IDC_ADDRESS);
@@ -205,19 +198,19 @@ TEST(ReasonsTest, AWebPageAddressEnteredGetsTheErrorBox) {
         [&] {
             const QStringList boxes = desktop.windowsNamed(QStringLiteral("^Error!$"));
             box = boxes.isEmpty() ? QString() : boxes.front();
-            return !box.isEmpty() || process.state() != QProcess::Running;
+            return !box.isEmpty() || process->state() != QProcess::Running;
         },
         kE2eStartMs))
         << "no box within the bound";
-    ASSERT_FALSE(box.isEmpty()) << "the program ended: " << sandbox.output(process).toStdString();
+    ASSERT_FALSE(box.isEmpty()) << "the program ended: " << sandbox.output(*process).toStdString();
     sandbox.pressKey(box, QStringLiteral("Return"));
     EXPECT_TRUE(E2eSandbox::waitFor(
         [&] { return desktop.windowsNamed(QStringLiteral("^Error!$")).isEmpty(); }, kE2eStartMs));
-    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_EQ(process->state(), QProcess::Running);
     EXPECT_TRUE(desktop.isViewable(window));
 
     sandbox.pressKey(window, QStringLiteral("ctrl+q"));
-    EXPECT_TRUE(process.waitForFinished(kE2eStartMs)) << "Ctrl+Q did not quit";
+    EXPECT_TRUE(process->waitForFinished(kE2eStartMs)) << "Ctrl+Q did not quit";
 }
 
 }  // namespace

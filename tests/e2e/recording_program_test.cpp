@@ -49,13 +49,9 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) &&
                     file.write(preferences) == preferences.size());
         file.close();
-        ASSERT_TRUE(sandbox.writeFile(
-            QStringLiteral("Stations.settings"),
-            E2eSandbox::stationsBytes({{kStation, station.value(QStringLiteral("PLS_MP3"))}})));
-        ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                      E2eSandbox::settingsBytes(0, true, false)));
-        process = &sandbox.start();
-        ASSERT_TRUE(sandbox.becomesRunningCopy(*process)) << sandbox.output(*process).toStdString();
+        process = sandbox.startRunningCopy({{kStation, station.value(QStringLiteral("PLS_MP3"))}},
+                                           E2eSandbox::settingsBytes(0, true, false));
+        ASSERT_NE(process, nullptr);
         window = sandbox.findMainWindow();
         ASSERT_FALSE(window.isEmpty()) << "no main window";
     }

@@ -30,12 +30,9 @@ protected:
                                        {kOggName, station.value(QStringLiteral("PLS_OGG"))}})));
     }
 
-    // Starts the running copy with these settings and waits until it holds the role.
-    QProcess& startRunningCopy(const QByteArray& settings) {
+    QProcess* startRunningCopy(const QByteArray& settings) {
         EXPECT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"), settings));
-        QProcess& process = sandbox.start();
-        EXPECT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
-        return process;
+        return sandbox.startRunningCopy();
     }
 
     bool waitForTrack(qsizetype mark, const QStringList& tracks) {
@@ -52,7 +49,8 @@ protected:
 };
 
 TEST_F(RemoteControlTest, ASecondStartWithPlayPlaysTheSelectedStationOnTheDisplay) {
-    QProcess& running = startRunningCopy(E2eSandbox::settingsBytes(0, false, false));
+    QProcess* running = startRunningCopy(E2eSandbox::settingsBytes(0, false, false));
+    ASSERT_NE(running, nullptr);
     ASSERT_FALSE(HasFailure());
     // Nothing plays yet: the short stop block, then the clock.
     ASSERT_TRUE(sandbox.waitForDisplay(
@@ -95,11 +93,11 @@ TEST_F(RemoteControlTest, ASecondStartWithPlayPlaysTheSelectedStationOnTheDispla
     const std::vector<int> positions =
         dp::scrollPositions(sandbox.display().bytesFrom(mark), longTitle);
     EXPECT_EQ(std::vector<int>(positions.begin(), positions.begin() + expected.size()), expected);
-    EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_EQ(running->state(), QProcess::Running);
 }
 
 TEST_F(RemoteControlTest, ACommandFileWithNextIsTakenAndPlaysTheNextStation) {
-    startRunningCopy(E2eSandbox::settingsBytes(0, true, false));
+    ASSERT_NE(startRunningCopy(E2eSandbox::settingsBytes(0, true, false)), nullptr);
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(waitForTrack(0, mp3Tracks)) << dp::readable(sandbox.display().bytes());
 
@@ -111,7 +109,7 @@ TEST_F(RemoteControlTest, ACommandFileWithNextIsTakenAndPlaysTheNextStation) {
 }
 
 TEST_F(RemoteControlTest, ASecondStartWithStopShowsRadioStoppedAndThenTheClock) {
-    startRunningCopy(E2eSandbox::settingsBytes(0, true, true));
+    ASSERT_NE(startRunningCopy(E2eSandbox::settingsBytes(0, true, true)), nullptr);
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(waitForTrack(0, mp3Tracks)) << dp::readable(sandbox.display().bytes());
 

@@ -42,16 +42,12 @@ TEST(ScreenshotTest, TheWindowIsShownPlayingAndItsIconSitsInTheTray) {
 
     E2eSandbox sandbox(&desktop);
     ASSERT_EQ(sandbox.error(), QString());
-    ASSERT_TRUE(sandbox.writeFile(
-        QStringLiteral("Stations.settings"),
-        E2eSandbox::stationsBytes(
-            {{QStringLiteral("Loopback FM (MP3)"), station.value(QStringLiteral("PLS_MP3"))},
-             {QStringLiteral("Ondes L\u00e9g\u00e8res (Ogg)"),
-              station.value(QStringLiteral("PLS_OGG"))}})));
-    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                  E2eSandbox::settingsBytes(0, true, false)));
-    QProcess& process = sandbox.start();
-    ASSERT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+    QProcess* process = sandbox.startRunningCopy(
+        {{QStringLiteral("Loopback FM (MP3)"), station.value(QStringLiteral("PLS_MP3"))},
+         {QStringLiteral("Ondes L\u00e9g\u00e8res (Ogg)"),
+          station.value(QStringLiteral("PLS_OGG"))}},
+        E2eSandbox::settingsBytes(0, true, false));
+    ASSERT_NE(process, nullptr);
     const QString window = sandbox.findMainWindow();
     ASSERT_FALSE(window.isEmpty()) << "the main window was not shown";
     ASSERT_TRUE(sandbox.waitForDisplay(
@@ -94,7 +90,7 @@ TEST(ScreenshotTest, TheWindowIsShownPlayingAndItsIconSitsInTheTray) {
     }
     EXPECT_TRUE(
         shot.copy(*tray).save(QDir(directory).filePath(QStringLiteral("orvanta-tray.png"))));
-    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_EQ(process->state(), QProcess::Running);
     DesktopSession::stop(trayer);
 }
 

@@ -26,25 +26,22 @@ TEST(StallWatchdogTest, ASilentServerIsLeftWithinTwelveSecondsAndTheTitlesComeBa
     ASSERT_NE(proxy.port(), 0);
     E2eSandbox sandbox;
     ASSERT_EQ(sandbox.error(), QString());
-    ASSERT_TRUE(sandbox.writeFile(
-        QStringLiteral("Stations.settings"),
-        E2eSandbox::stationsBytes({{QStringLiteral("Proxied MP3"), proxy.through(stream)}})));
-    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                  E2eSandbox::settingsBytes(0, true, false)));
-    QProcess& process = sandbox.start();
-    ASSERT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+    QProcess* process =
+        sandbox.startRunningCopy({{QStringLiteral("Proxied MP3"), proxy.through(stream)}},
+                                 E2eSandbox::settingsBytes(0, true, false));
+    ASSERT_NE(process, nullptr);
     const auto titleShown = [&](const QByteArray& bytes) {
         return dp::trackShown(bytes, titles).has_value();
     };
     const auto stallsReported = [&] {
-        return sandbox.output(process).count(QLatin1String("no stream data"));
+        return sandbox.output(*process).count(QLatin1String("no stream data"));
     };
     ASSERT_TRUE(sandbox.waitForDisplay(0, titleShown, kE2ePlayMs))
         << dp::readable(sandbox.display().bytes());
 
     const std::size_t playing = proxy.accepted().size();
     sandbox.waitFor([] { return false; }, 15000);
-    EXPECT_EQ(stallsReported(), 0) << sandbox.output(process).toStdString();
+    EXPECT_EQ(stallsReported(), 0) << sandbox.output(*process).toStdString();
     EXPECT_EQ(proxy.accepted().size(), playing) << "a flowing stream was left";
 
     const qsizetype mark = sandbox.display().size();
@@ -61,8 +58,8 @@ TEST(StallWatchdogTest, ASilentServerIsLeftWithinTwelveSecondsAndTheTitlesComeBa
     EXPECT_LT(took, 12s);
     EXPECT_TRUE(sandbox.waitForDisplay(mark, titleShown, kE2ePlayMs))
         << dp::readable(sandbox.display().bytesFrom(mark));
-    EXPECT_EQ(stallsReported(), 1) << sandbox.output(process).toStdString();
-    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_EQ(stallsReported(), 1) << sandbox.output(*process).toStdString();
+    EXPECT_EQ(process->state(), QProcess::Running);
 }
 
 }  // namespace

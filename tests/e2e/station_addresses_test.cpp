@@ -113,18 +113,6 @@ private:
 
 namespace dp = displayProtocol;
 
-// Starts the program in sandbox with one station at address, playing.
-QProcess& startPlaying(E2eSandbox& sandbox, const QString& address) {
-    EXPECT_TRUE(
-        sandbox.writeFile(QStringLiteral("Stations.settings"),
-                          E2eSandbox::stationsBytes({{QStringLiteral("Station"), address}})));
-    EXPECT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                  E2eSandbox::settingsBytes(0, true, true)));
-    QProcess& process = sandbox.start();
-    EXPECT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
-    return process;
-}
-
 bool showsATitle(E2eSandbox& sandbox, qsizetype mark, const QStringList& titles) {
     return sandbox.waitForDisplay(
         mark, [&](const QByteArray& bytes) { return dp::trackShown(bytes, titles).has_value(); },
@@ -152,12 +140,14 @@ TEST_P(StationAddressesTest, TheProgramPlaysWhatTheAddressTurnsOutToBe) {
     ASSERT_EQ(station.error(), QString());
     E2eSandbox sandbox;
     ASSERT_EQ(sandbox.error(), QString());
-    QProcess& process = startPlaying(sandbox, station.value(QString::fromLatin1(c.key)));
-    ASSERT_FALSE(HasFailure());
+    QProcess* process = sandbox.startRunningCopy(
+        {{QStringLiteral("Station"), station.value(QString::fromLatin1(c.key))}},
+        E2eSandbox::settingsBytes(0, true, true));
+    ASSERT_NE(process, nullptr);
 
     EXPECT_TRUE(showsATitle(sandbox, 0, station.titles(QString::fromLatin1(c.titles))))
         << dp::readable(sandbox.display().bytes());
-    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_EQ(process->state(), QProcess::Running);
     ASSERT_TRUE(sandbox.writeFile(QStringLiteral("command"), "STOP\r\n"));
     EXPECT_TRUE(sandbox.waitFor(
         [&] { return !QFile::exists(sandbox.workPath(QStringLiteral("command"))); }, kE2eStartMs))
@@ -197,8 +187,10 @@ TEST(StationSourceTest, PlaybackComesBackAfterTheSourceReturns) {
     ASSERT_EQ(station.error(), QString());
     E2eSandbox sandbox;
     ASSERT_EQ(sandbox.error(), QString());
-    QProcess& process = startPlaying(sandbox, station.value(QStringLiteral("M3U_MP3")));
-    ASSERT_FALSE(HasFailure());
+    QProcess* process = sandbox.startRunningCopy(
+        {{QStringLiteral("Station"), station.value(QStringLiteral("M3U_MP3"))}},
+        E2eSandbox::settingsBytes(0, true, true));
+    ASSERT_NE(process, nullptr);
     const QStringList titles = station.titles(QStringLiteral("MP3_TITLES"));
     ASSERT_TRUE(showsATitle(sandbox, 0, titles)) << dp::readable(sandbox.display().bytes());
 
@@ -219,7 +211,7 @@ TEST(StationSourceTest, PlaybackComesBackAfterTheSourceReturns) {
     EXPECT_EQ(pause.exitCode(), 0) << pause.readAllStandardError().toStdString();
     EXPECT_TRUE(showsATitle(sandbox, dropMark, titles))
         << dp::readable(sandbox.display().bytesFrom(dropMark));
-    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_EQ(process->state(), QProcess::Running);
 }
 
 }  // namespace

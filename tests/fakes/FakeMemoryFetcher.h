@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -26,6 +27,7 @@ public:
             }
             reply.cancelled = true;
             reply.failure = QStringLiteral("Cancelled.");
+            ++m_cancelledAnswers;
             return reply;
         }
         if (!m_bodies.contains(request.url)) {
@@ -46,6 +48,8 @@ public:
         const std::lock_guard lock(m_mutex);
         m_held.append(url);
     }
+    // How many held requests have answered, once cancelled.
+    int cancelledAnswers() const { return m_cancelledAnswers; }
     QStringList urls() const {
         const std::lock_guard lock(m_mutex);
         return m_urls;
@@ -56,4 +60,5 @@ private:
     QMap<QString, QByteArray> m_bodies;
     QStringList m_urls;
     QStringList m_held;
+    std::atomic<int> m_cancelledAnswers = 0;
 };

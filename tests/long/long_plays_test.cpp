@@ -25,17 +25,6 @@ constexpr int kHlsPlayMs = 10 * 60 * 1000;
 // Segments are 2 s long; a player that fetches none for this long has stalled.
 constexpr int kSegmentGapMs = 15000;
 
-QProcess& startPlaying(E2eSandbox& sandbox, const QString& address) {
-    EXPECT_TRUE(
-        sandbox.writeFile(QStringLiteral("Stations.settings"),
-                          E2eSandbox::stationsBytes({{QStringLiteral("Station"), address}})));
-    EXPECT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                  E2eSandbox::settingsBytes(0, true, true)));
-    QProcess& process = sandbox.start();
-    EXPECT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
-    return process;
-}
-
 // The tracks shown on the display, in order, repeats in a row merged.
 QStringList tracksShown(const QByteArray& bytes, const QStringList& tracks) {
     std::vector<std::pair<qsizetype, QString>> found;
@@ -101,8 +90,10 @@ TEST(LongPlayTest, ChainedOggPlaysThroughAHundredTitleChanges) {
     ASSERT_EQ(sandbox.error(), QString());
     const QStringList tracks = station.titles(QStringLiteral("OGG_TITLES"));
     ASSERT_EQ(tracks.size(), 3);
-    QProcess& process = startPlaying(sandbox, station.value(QStringLiteral("PLS_OGG")));
-    ASSERT_FALSE(HasFailure());
+    QProcess* process = sandbox.startRunningCopy(
+        {{QStringLiteral("Station"), station.value(QStringLiteral("PLS_OGG"))}},
+        E2eSandbox::settingsBytes(0, true, true));
+    ASSERT_NE(process, nullptr);
 
     const int trackMs = station.value(QStringLiteral("TRACK_SECONDS")).toInt() * 1000;
     const bool enough = sandbox.waitForDisplay(
@@ -121,7 +112,7 @@ TEST(LongPlayTest, ChainedOggPlaysThroughAHundredTitleChanges) {
         const qsizetype expected = (tracks.indexOf(shown.at(i - 1)) + 1) % tracks.size();
         ASSERT_EQ(shown.at(i), tracks.at(expected)) << "after change " << i;
     }
-    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_EQ(process->state(), QProcess::Running);
 }
 
 // A live HLS stream played for ten minutes: the program fetches the renewed
@@ -134,8 +125,10 @@ TEST(LongPlayTest, HlsPlaysTenMinutesWithoutAStall) {
     ASSERT_EQ(sandbox.error(), QString());
     const QString log =
         station.value(QStringLiteral("STATION_DIR")) + QStringLiteral("/logs/playlist-server.log");
-    QProcess& process = startPlaying(sandbox, station.value(QStringLiteral("HLS_STREAM")));
-    ASSERT_FALSE(HasFailure());
+    QProcess* process = sandbox.startRunningCopy(
+        {{QStringLiteral("Station"), station.value(QStringLiteral("HLS_STREAM"))}},
+        E2eSandbox::settingsBytes(0, true, true));
+    ASSERT_NE(process, nullptr);
     ASSERT_TRUE(E2eSandbox::waitFor([&] { return !segmentsServed(log).isEmpty(); }, kE2ePlayMs))
         << "no segment was fetched";
 
@@ -150,7 +143,7 @@ TEST(LongPlayTest, HlsPlaysTenMinutesWithoutAStall) {
     qsizetype served = segmentsServed(log).size();
     const qsizetype first = served;
     const QDeadlineTimer deadline(kHlsPlayMs);
-    while (!deadline.hasExpired() && process.state() == QProcess::Running &&
+    while (!deadline.hasExpired() && process->state() == QProcess::Running &&
            longestGapMs <= kSegmentGapMs) {
         E2eSandbox::waitFor([] { return false; }, 1000);
         const qsizetype now = segmentsServed(log).size();
@@ -166,7 +159,7 @@ TEST(LongPlayTest, HlsPlaysTenMinutesWithoutAStall) {
     EXPECT_LE(longestGapMs, kSegmentGapMs) << "after " << served - first << " new segments";
     // Two-second segments over ten minutes, with room for a slow machine.
     EXPECT_GE(served - first, kHlsPlayMs / 2000 / 2);
-    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_EQ(process->state(), QProcess::Running);
     ASSERT_TRUE(mark) << "the station's name never showed: "
                       << dp::readable(sandbox.display().bytes().right(400));
     const QByteArray bytes = sandbox.display().bytes().mid(*mark);

@@ -139,20 +139,41 @@ QString E2eSandbox::output(const QProcess& process) const {
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
+bool becomesRunningCopy(QProcess& process, SharedSlots& slots) {
+    const auto pid = static_cast<std::int32_t>(process.processId());
+    return E2eSandbox::waitFor(
+               [&] { return process.state() != QProcess::Running || slots.hWnd().load() == pid; },
+               kE2eStartMs) &&
+           process.state() == QProcess::Running;
+}
+
 bool E2eSandbox::becomesRunningCopy(QProcess& process) {
     SharedSlots::Opened opened = SharedSlots::open(m_runtime.toStdString(), ORVANTA_BINARY);
     if (!opened.slots) {
         ADD_FAILURE() << opened.error;
         return false;
     }
-    const auto pid = static_cast<std::int32_t>(process.processId());
-    return waitFor(
-               [&] {
-                   return process.state() != QProcess::Running ||
-                          opened.slots->hWnd().load() == pid;
-               },
-               kE2eStartMs) &&
-           process.state() == QProcess::Running;
+    return ::becomesRunningCopy(process, *opened.slots);
+}
+
+QProcess* E2eSandbox::startRunningCopy(const QStringList& words) {
+    QProcess& process = start(words);
+    if (!becomesRunningCopy(process)) {
+        ADD_FAILURE() << "the program did not become the running copy:\n"
+                      << output(process).toStdString();
+        return nullptr;
+    }
+    return &process;
+}
+
+QProcess* E2eSandbox::startRunningCopy(const std::vector<std::pair<QString, QString>>& stations,
+                                       const QByteArray& settings, const QStringList& words) {
+    if (!writeFile(QStringLiteral("Stations.settings"), stationsBytes(stations)) ||
+        !writeFile(QStringLiteral("Settings.settings"), settings)) {
+        ADD_FAILURE() << "cannot write the stations and settings files";
+        return nullptr;
+    }
+    return startRunningCopy(words);
 }
 
 bool E2eSandbox::waitFor(const std::function<bool()>& done, int timeoutMs) {

@@ -16,6 +16,11 @@
 #include <vector>
 
 class DesktopSession;
+class SharedSlots;
+
+// True once process holds the running copy's role in slots; false as soon as
+// it ends or the start bound passes. Spins the event loop, so an end is seen.
+bool becomesRunningCopy(QProcess& process, SharedSlots& slots);
 
 // Generous bounds for the end-to-end suite: they only end a wait that would
 // otherwise hang, and no test passes or fails by how quickly a peer answers.
@@ -71,6 +76,12 @@ public:
     Ended run(const QStringList& words);
     // True once process has taken the running copy's role.
     bool becomesRunningCopy(QProcess& process);
+    // Starts the program and waits until it holds the running copy's role:
+    // the process, or null with a failure that shows what it wrote.
+    QProcess* startRunningCopy(const QStringList& words = {});
+    // Writes the stations file and the settings file first.
+    QProcess* startRunningCopy(const std::vector<std::pair<QString, QString>>& stations,
+                               const QByteArray& settings, const QStringList& words = {});
     // What process has written to its standard output and error.
     QString output(const QProcess& process) const;
 

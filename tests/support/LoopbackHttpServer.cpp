@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -224,6 +225,15 @@ SilentListener::SilentListener() {
 
 SilentListener::~SilentListener() {
     ::close(m_socket);
+}
+
+bool SilentListener::waitForClient(int timeoutMs) const {
+    // A connection waiting to be accepted makes the listening socket readable.
+    pollfd waiting{m_socket, POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&waiting, 1, timeoutMs)) < 0 && errno == EINTR) {
+    }
+    return ready == 1;
 }
 
 QString localFileUrl(const QString& name, const QByteArray& content) {

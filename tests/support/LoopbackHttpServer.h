@@ -71,6 +71,8 @@ public:
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
     int port() const { return m_port; }
+    // True once a client has connected; the connection is never accepted.
+    bool waitForClient(int timeoutMs = 10000) const;
 
 private:
     int m_socket = -1;
@@ -86,6 +88,8 @@ public:
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
     int port() const { return m_port; }
+    // True once a client has connected; the connection is never accepted.
+    bool waitForClient(int timeoutMs = 10000) const;
 
 private:
     int m_socket = -1;

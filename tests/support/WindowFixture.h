@@ -21,6 +21,7 @@
 #include "fakes/FakeTonePlayer.h"
 #include "fakes/InlineWorker.h"
 #include "support/QtPrinters.h"
+#include "support/Waits.h"
 #include "ui/COrvantaDlg.h"
 #include "ui/DialogTemplate.h"
 #include "ui/ListBox.h"
@@ -37,8 +38,12 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+
+// The period of the session's timer, which polls the player and takes commands.
+inline constexpr std::chrono::milliseconds kSessionPeriod{10};
 
 // Resolves a request at once, inline, unless a test asks for the real worker
 // thread, as the program has, to see what happens while a download runs.

@@ -107,7 +107,8 @@ TEST_F(FindStationsTest, ANewSearchCancelsTheOneInFlight) {
     f.runTicks(3);
     type(QStringLiteral("jazz"));
     ASSERT_TRUE(searched(2));
-    QTest::qWait(50);
+    ASSERT_TRUE(f.spinUntil([&] { return f.directoryFetcher.cancelledAnswers() == 1; }));
+    spinTimerPeriods(5, kSessionPeriod);  // room for an answer it might still hand on
     EXPECT_EQ(table()->rowCount(), 2);
     EXPECT_EQ(dialog()->statusText(), QStringLiteral("2 stations"));
 }
@@ -232,7 +233,7 @@ TEST_F(FindStationsTest, PlayShowsTheResultsNameAndKeepsNothing) {
     buttonNamed(QStringLiteral("&Play"))->click();
     ASSERT_TRUE(f.spinUntil([&] { return f.window->tuner().stationName() == u"j0"; }));
     EXPECT_EQ(f.window->stations().count(), 2);
-    QTest::qWait(50);
+    spinTimerPeriods(5, kSessionPeriod);  // room for a click it must not send
     EXPECT_EQ(f.directoryFetcher.urls().filter(QStringLiteral("/json/url/")), QStringList());
 }
 
@@ -269,8 +270,7 @@ TEST_P(FirstStartTest, OffersTheDirectoryOnce) {
     settings.startMinimized = c.minimized;
     saveFileAtomically(kSettingsFileName, encodeSettings(settings));
     f.init();
-    QTest::qWait(20);
-    QCoreApplication::processEvents();
+    spinTimerPeriods(5, kSessionPeriod);  // the offer comes after the start
     EXPECT_EQ(f.window->findStationsDialog() != nullptr, c.opens);
     EXPECT_EQ(f.preferences.directoryOffered(), c.offered || c.opens);
     EXPECT_TRUE(f.directoryFetcher.urls().isEmpty());

@@ -17,7 +17,6 @@
 
 #include <QTimer>
 
-#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -332,28 +331,26 @@ TEST_F(PlaybackWindowTest, WhatArrivesDuringADownloadRunsAfterIt) {
     dlg = &f.init();
     f.player.clearLog();
     f.worker.onAThread = true;
-    std::atomic<bool> arrived = false;
+    bool arrived = false;
+    ThreadGate ticksWentBy;
     qsizetype pollsAtEnd = -1;
     QStringList callsAtTheNext;  // what the first request had done when the next began
     f.downloader.onDownload = [&](const QString&) {
         if (f.downloader.requests.size() == 1) {
-            const auto deadline = std::chrono::steady_clock::now() + 5s;
-            while (!arrived && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(5ms);
-            }
-            // Room for several ticks of the window's timer.
-            std::this_thread::sleep_for(200ms);
-            pollsAtEnd = f.player.reads().count(QStringLiteral("playState"));
+            ticksWentBy.wait();
         } else if (f.downloader.requests.size() == 2) {
             callsAtTheNext = f.player.calls();
         }
     };
     qsizetype pollsOnArrival = 0;
-    QTimer::singleShot(20ms, dlg, [&] {
+    QTimer::singleShot(0, dlg, [&] {
         pollsOnArrival = f.player.reads().count(QStringLiteral("playState"));
         f.inbox.post(CommandChannel::SharedSlot, kCommandNext);
         dlg->postCommand(res::ID_NEXTSTATION);
         arrived = true;
+        spinTimerPeriods(20, kSessionPeriod);
+        pollsAtEnd = f.player.reads().count(QStringLiteral("playState"));
+        ticksWentBy.open();
     });
 
     dlg->session().playAddress(kNewUrl);
@@ -417,7 +414,7 @@ TEST_P(StopDuringADownloadTest, CancelsItAndWhatWaitsAndStopsAtOnce) {
     EXPECT_TRUE(WindowFixture::spinUntil([&] { return !dlg.tuner().resolving(); }, 4000))
         << "the download ran to its end";
     ASSERT_TRUE(WindowFixture::spinUntil([&] { return f.player.calls().size() >= 2; }));
-    WindowFixture::spinUntil([] { return false; }, 200);  // room for anything still waiting
+    spinTimerPeriods(20, kSessionPeriod);  // room for anything still waiting
     EXPECT_EQ(f.player.calls(), QStringList({QStringLiteral("stop"), QStringLiteral("close")}));
     EXPECT_EQ(f.downloader.requests, QStringList{kNewUrl});
     EXPECT_TRUE(f.modal.boxes.empty()) << f.modal.boxes.front().text.toStdString();
@@ -454,11 +451,10 @@ TEST_F(PlaybackWindowTest, WaitingAddressRequestsCoalescePlayRequestsDoNot) {
     f.modal.boxes.clear();
     SessionMediaControl control(dlg->session());
     f.worker.onAThread = true;
-    std::atomic<bool> released = false;
+    ThreadGate released;
     f.downloader.onDownload = [&](const QString& url) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (url == kNewUrl && !released && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(5ms);
+        if (url == kNewUrl) {
+            released.wait();
         }
     };
     QStringList addresses;
@@ -466,20 +462,20 @@ TEST_F(PlaybackWindowTest, WaitingAddressRequestsCoalescePlayRequestsDoNot) {
         addresses.append(QStringLiteral("http://lists.example/%1.pls").arg(i));
     }
     f.downloader.bodies.insert(addresses.back(), kNewPlaylist);
-    QTimer::singleShot(20ms, dlg, [&] {
+    QTimer::singleShot(0, dlg, [&] {
         for (int i = 0; i < addresses.size(); ++i) {
             control.openUri(addresses.at(i));
             if (i == 0 || i == 1000) {
                 control.playSelected();
             }
         }
-        released = true;
+        released.open();
     });
 
     dlg->session().playAddress(kNewUrl);
 
     ASSERT_TRUE(WindowFixture::spinUntil([&] { return f.downloader.requests.size() >= 4; }));
-    WindowFixture::spinUntil([] { return false; }, 200);
+    spinTimerPeriods(20, kSessionPeriod);
     EXPECT_EQ(f.downloader.requests, (QStringList{kNewUrl, addresses.back(), kOldUrl, kOldUrl}));
     EXPECT_TRUE(f.modal.boxes.empty());
 }
@@ -490,15 +486,10 @@ TEST_F(PlaybackWindowTest, CloseAndEscapeDuringADownloadWaitForItsEnd) {
     for (const bool escape : {false, true}) {
         dlg = &f.init();
         f.worker.onAThread = true;
-        std::atomic<bool> arrived = false;
-        f.downloader.onDownload = [&arrived](const QString&) {
-            const auto deadline = std::chrono::steady_clock::now() + 5s;
-            while (!arrived && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(5ms);
-            }
-            std::this_thread::sleep_for(50ms);
-        };
-        QTimer::singleShot(20ms, dlg, [&] {
+        bool arrived = false;
+        ThreadGate seenRunning;
+        f.downloader.onDownload = [&seenRunning](const QString&) { seenRunning.wait(); };
+        QTimer::singleShot(0, dlg, [&] {
             if (escape) {
                 static_cast<QDialog*>(dlg)->reject();
             } else {
@@ -509,9 +500,10 @@ TEST_F(PlaybackWindowTest, CloseAndEscapeDuringADownloadWaitForItsEnd) {
 
         dlg->session().playAddress(kNewUrl);
 
-        ASSERT_TRUE(WindowFixture::spinUntil([&] { return arrived.load(); }));
+        EXPECT_TRUE(WindowFixture::spinUntil([&] { return arrived; })) << escape;
         EXPECT_TRUE(dlg->isRunning()) << escape;
         EXPECT_FALSE(dlg->isHidden()) << escape;
+        seenRunning.open();
         if (escape) {
             // Escape hides the window, once the download is done, and the program runs on.
             EXPECT_TRUE(WindowFixture::spinUntil([&] { return dlg->isHidden(); }));

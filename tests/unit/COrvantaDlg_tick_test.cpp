@@ -5,9 +5,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 const QString kOne = QStringLiteral("http://127.0.0.1:9/one.pls");
@@ -142,12 +139,11 @@ TEST_F(WindowTickTest, CommandsNestInsideBoxesDownToFour) {
 // Inside the top box the timer still polls and a STOP is still carried out.
 TEST_F(WindowTickTest, TicksGoOnInsideBoxesOfCommandsWhoseDownloadsOverlapped) {
     f.init();
-    // Room for the second command to arrive and for ticks to come meanwhile.
-    f.downloader.onDownload = [](const QString&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    f.downloader.onDownload = [this](const QString&) {
+        if (f.downloader.requests.size() == 1) {
+            f.inbox.post(CommandChannel::SharedSlot, kCommandNext);
+        }
     };
-    QTimer::singleShot(std::chrono::milliseconds(50),
-                       [this] { f.inbox.post(CommandChannel::SharedSlot, kCommandNext); });
     int pollsInsideTopBox = 0;
     QStringList callsInsideTopBox;
     f.modal.answerNext([&](QDialog*) {

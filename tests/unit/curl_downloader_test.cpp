@@ -13,7 +13,6 @@
 #include <unistd.h>
 #include <functional>
 #include <future>
-#include <thread>
 
 namespace {
 
@@ -260,7 +259,7 @@ TEST(CurlDownloaderFetch, ACancelEndsTheDownloadAndThoseAfterItUntilAllowed) {
     auto pending = std::async(std::launch::async, [&] {
         return downloader.fetch(waiting, QStringLiteral("download.out"), {});
     });
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(silent.waitForClient());
     const auto began = std::chrono::steady_clock::now();
     downloader.cancel();
     ASSERT_EQ(pending.wait_for(5s), std::future_status::ready);

@@ -252,4 +252,35 @@ TEST_F(SharedSlotsTest, TheRoleIsReleasedWhenTheRunningCopyIsKilled) {
     EXPECT_EQ(slots->commands().front(), 0);
 }
 
+// A copy that quits clears its marker but holds the role until its last
+// descriptor goes, which the kernel may do a moment after the process has
+// gone; the next start, made at once, waits for the role instead of
+// forwarding its word to nobody.
+TEST_F(SharedSlotsTest, AStartAsTheRunningCopyQuitsWaitsForTheRoleAndTakesIt) {
+    Pipe ready, quit;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ready.closeRead();
+        quit.closeWrite();
+        SharedSlots::Opened opened = SharedSlots::open(runtimeDir, executable);
+        const bool running = opened.slots && opened.slots->becomeRunningCopy();
+        if (running) {
+            opened.slots->hWnd().store(0);
+        }
+        ready.send(running ? 'R' : 'F');
+        quit.receive();
+        ::_exit(0);
+    }
+    ready.closeWrite();
+    quit.closeRead();
+    ASSERT_EQ(ready.receive(), 'R');
+
+    auto slots = open();
+    quit.closeWrite();
+    EXPECT_TRUE(slots->becomeRunningCopy());
+    EXPECT_EQ(slots->hWnd().load(), ::getpid());
+    EXPECT_EQ(exitStatusOf(child), 0);
+}
+
 }  // namespace
