@@ -182,7 +182,9 @@ void GstPlayer::play() {
         m_tags = {};
         m_phase = Phase::Failed;
         m_buffering = false;
-        fail(tr("Not a regular file; it is not opened, so that nothing waits for its writer."));
+        const QString why =
+            tr("Not a regular file; it is not opened, so that nothing waits for its writer.");
+        fail(why, why);
         return;
     }
     // Set again at every start: after a failed start playbin keeps failing
@@ -194,6 +196,7 @@ void GstPlayer::play() {
     m_queueLow = false;
     m_flow.sourceWatched = false;
     m_flow.sourceEnded = false;
+    m_missingFormat.clear();
     // Preroll in PAUSED first; advance() moves on to PLAYING. Changing the
     // target while playbin still prerolls can leave it stuck in PAUSED.
     const GstStateChangeReturn result = gst_element_set_state(m_playbin.get(), GST_STATE_PAUSED);
@@ -229,6 +232,7 @@ void GstPlayer::close() {
     m_buffering = false;
     m_tags = {};
     m_lastError.clear();
+    m_lastReason.clear();
 }
 
 void GstPlayer::refresh() {
@@ -367,20 +371,80 @@ void GstPlayer::handleMessage(GstMessage* message) {
         case GST_MESSAGE_TAG:
             onTags(message);
             break;
+        case GST_MESSAGE_ELEMENT:
+            onElement(message);
+            break;
         default:
             break;
     }
 }
+
+namespace {
+
+using MediaKind = TechnicalFailure::MediaKind;
+
+MediaKind mediaKind(const GError* error) {
+    if (error == nullptr) {
+        return MediaKind::Other;
+    }
+    if (error->domain == GST_CORE_ERROR) {
+        return error->code == GST_CORE_ERROR_MISSING_PLUGIN ? MediaKind::MissingPlugin
+                                                            : MediaKind::Other;
+    }
+    if (error->domain == GST_RESOURCE_ERROR) {
+        switch (error->code) {
+            case GST_RESOURCE_ERROR_NOT_FOUND:
+                return MediaKind::NotFound;
+            case GST_RESOURCE_ERROR_NOT_AUTHORIZED:
+                return MediaKind::NotAuthorized;
+            case GST_RESOURCE_ERROR_OPEN_READ:
+            case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
+            case GST_RESOURCE_ERROR_BUSY:
+                return MediaKind::OpenFailed;
+            case GST_RESOURCE_ERROR_READ:
+                return MediaKind::ReadFailed;
+            default:
+                return MediaKind::Other;
+        }
+    }
+    if (error->domain == GST_STREAM_ERROR) {
+        switch (error->code) {
+            case GST_STREAM_ERROR_CODEC_NOT_FOUND:
+                return MediaKind::MissingPlugin;
+            case GST_STREAM_ERROR_TYPE_NOT_FOUND:
+            case GST_STREAM_ERROR_WRONG_TYPE:
+                return MediaKind::UnknownFormat;
+            case GST_STREAM_ERROR_DECODE:
+            case GST_STREAM_ERROR_DEMUX:
+            case GST_STREAM_ERROR_FORMAT:
+                return MediaKind::DecodeFailed;
+            case GST_STREAM_ERROR_FAILED:
+                return MediaKind::DataStream;
+            default:
+                return MediaKind::Other;
+        }
+    }
+    return MediaKind::Other;
+}
+
+}  // namespace
 
 void GstPlayer::onError(GstMessage* message) {
     g_autoptr(GError) error = nullptr;
     g_autofree gchar* debug = nullptr;
     gst_message_parse_error(message, &error, &debug);
     QString reason = error ? QString::fromUtf8(error->message) : tr("Unknown error.");
+    TechnicalFailure failure;
+    failure.origin = TechnicalFailure::Origin::Media;
+    failure.address = QString::fromUtf8(m_uri);
+    failure.text = reason;
+    failure.mediaKind = mediaKind(error);
+    failure.format = m_missingFormat;
     if (debug != nullptr && *debug != '\0') {
-        reason += QLatin1Char('\n') + QString::fromUtf8(debug);
+        failure.detail = QString::fromUtf8(debug);
+        reason += QLatin1Char('\n') + failure.detail;
     }
-    fail(reason);
+    fail(failureInWords(failure), reason);
     // Down to NULL, not READY: from READY, the next start at times first
     // re-opened the failed address, and its error then failed the new one.
     settle(GST_STATE_NULL);
@@ -388,8 +452,25 @@ void GstPlayer::onError(GstMessage* message) {
     m_buffering = false;
 }
 
-void GstPlayer::fail(const QString& reason) {
+void GstPlayer::onElement(GstMessage* message) {
+    const GstStructure* structure = gst_message_get_structure(message);
+    if (structure == nullptr || !gst_structure_has_name(structure, "missing-plugin")) {
+        return;
+    }
+    const GValue* detail = gst_structure_get_value(structure, "detail");
+    if (detail == nullptr || !GST_VALUE_HOLDS_CAPS(detail)) {
+        return;
+    }
+    const GstCaps* caps = gst_value_get_caps(detail);
+    if (caps != nullptr && gst_caps_get_size(caps) > 0) {
+        m_missingFormat =
+            QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps, 0)));
+    }
+}
+
+void GstPlayer::fail(const QString& words, const QString& reason) {
     m_lastError = withoutSecrets(QString::fromUtf8(m_uri) + QStringLiteral(": ") + reason);
+    m_lastReason = words;
     std::fprintf(stderr, "orvanta: player: %s\n", qUtf8Printable(m_lastError));
 }
 

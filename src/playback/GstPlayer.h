@@ -58,6 +58,7 @@ public:
     void refresh() override;
     bool dataFlowed() const override { return m_dataFlowed; }
     QString lastError() const override { return m_lastError; }
+    QString lastReason() const override { return m_lastReason; }
 
     // The playbin's linear volume, 1.0 being full scale: the cube of setVolume()'s fraction.
     double outputVolume() const;
@@ -71,7 +72,9 @@ private:
     void drainBus();
     void handleMessage(GstMessage* message);
     void onError(GstMessage* message);
-    void fail(const QString& reason);
+    void onElement(GstMessage* message);
+    // words: the sentence for a person; reason: the framework's own text.
+    void fail(const QString& words, const QString& reason);
     void onBuffering(GstMessage* message);
     void onTags(GstMessage* message);
     // Pauses a playing pipeline to buffer once its network queue is low and
@@ -96,6 +99,8 @@ private:
     bool m_live = false;
     StreamTags m_tags;
     QString m_lastError;
+    QString m_lastReason;
+    QString m_missingFormat;  // the media type of the run's last missing plugin
     struct Flow {
         std::atomic<std::uint64_t> fromSource{0};
         std::atomic<std::uint64_t> toSink{0};

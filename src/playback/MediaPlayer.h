@@ -55,7 +55,7 @@ public:
 //
 // What the player reports is taken in by refresh(), once per timer tick,
 // before anyone reads it; playState(), isOnline(), currentMedia(),
-// dataFlowed() and lastError() then read that snapshot and change nothing,
+// dataFlowed(), lastError() and lastReason() then read that snapshot and change nothing,
 // so every reader of one tick sees the same moment.
 class MediaPlayer {
 public:
@@ -78,7 +78,10 @@ public:
     // Stream data reached the audio output between the last two refresh()
     // calls. A player that cannot tell says true.
     virtual bool dataFlowed() const { return true; }
-    // Why the last stream failed, in words for a person, with the address in
-    // it stripped of user name, password and query; empty when none failed.
+    // Why the last stream failed, as the media framework told it, with the
+    // address in it stripped of user name, password and query; empty when
+    // none failed.
     virtual QString lastError() const { return {}; }
+    // The same in one short sentence for a person (see failureInWords()).
+    virtual QString lastReason() const { return lastError(); }
 };

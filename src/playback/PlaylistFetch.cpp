@@ -50,6 +50,7 @@ ResolvedAddress resolveAddress(Downloader& downloader, const QString& url, const
     ResolvedAddress resolved;
     if (result.outcome == DownloadResult::Outcome::Failed) {
         resolved.failure = result.failure;
+        resolved.failureDetail = result.detail;
         resolved.cancelled = result.cancelled;
         return resolved;
     }

@@ -17,10 +17,16 @@ void COrvantaDlg::serversChanged() {
 namespace {
 
 void showPlaylistError(ModalHost& modal, QWidget* owner, const QString& address,
-                       const QString& reason) {
-    modal.messageBox(owner, QStringLiteral("Error during getting playlist!\nCan file be saved?"),
-                     QStringLiteral("Error!"), MB_OK | MB_ICONERROR,
-                     QStringLiteral("Address: %1\n%2").arg(address, reason), reason);
+                       const QString& reason, const QString& detail) {
+    modal.messageBox(
+        owner, QStringLiteral("Error during getting playlist!\nCan file be saved?"),
+        QStringLiteral("Error!"), MB_OK | MB_ICONERROR,
+        QStringLiteral("Address: %1\n%2").arg(address, detail.isEmpty() ? reason : detail), reason);
+}
+
+// The reason, and under it, when they say more, the words it came in.
+QString reasonWithDetail(const QString& reason, const QString& detail) {
+    return detail.isEmpty() || detail == reason ? reason : reason + QStringLiteral("\n\n") + detail;
 }
 
 }  // namespace
@@ -34,7 +40,8 @@ void COrvantaDlg::playlistFailed(const QString& reason) {
         std::fprintf(stderr, "orvanta: alarm station: %s\n", qPrintable(reason));
         return;
     }
-    showPlaylistError(m_platform.modal, this, m_session.requestedAddress(), reason);
+    showPlaylistError(m_platform.modal, this, m_session.requestedAddress(), reason,
+                      m_session.tuner().failureDetail());
 }
 
 void COrvantaDlg::gaveUp(int server, const QString& reason) {
@@ -43,10 +50,12 @@ void COrvantaDlg::gaveUp(int server, const QString& reason) {
         playlistFailed(reason);
         return;
     }
+    playerFailed(m_session.tuner().stationName(), reason);
     if (QListWidgetItem* row = m_listServers.widget()->item(server)) {
-        row->setToolTip(reason);
+        const QString text = reasonWithDetail(reason, m_session.tuner().failureDetail());
+        row->setToolTip(text);
         // A screen reader reads the description, never the tooltip.
-        row->setData(Qt::AccessibleDescriptionRole, reason);
+        row->setData(Qt::AccessibleDescriptionRole, text);
     }
 }
 
