@@ -1,5 +1,6 @@
 #include "playback/GstPlayer.h"
 
+#include "playback/ConnectionProbe.h"
 #include "playback/ErrorText.h"
 #include "playback/GstRecorder.h"
 
@@ -118,10 +119,11 @@ GstPadProbeReturn countBuffer(GstPad*, GstPadProbeInfo*, gpointer counter) {
 
 }  // namespace
 
-GstPlayer::GstPlayer(GstElementHandle audioSink, GstRecorder* recorder)
-    : m_audioSink(std::move(audioSink)), m_recorder(recorder) {}
+GstPlayer::GstPlayer(GstElementHandle audioSink, GstRecorder* recorder, ConnectionProbe* probe)
+    : m_audioSink(std::move(audioSink)), m_recorder(recorder), m_connectionProbe(probe) {}
 
 GstPlayer::~GstPlayer() {
+    endProbe();
     if (m_playbin) {
         gst_element_set_state(m_playbin.get(), GST_STATE_NULL);
     }
@@ -157,6 +159,7 @@ bool GstPlayer::buildPipeline() {
 }
 
 void GstPlayer::setUrl(const QString& url) {
+    endProbe();
     buildPipeline();
     settle(GST_STATE_READY);
     m_uri = url.toUtf8();
@@ -177,6 +180,7 @@ void GstPlayer::play() {
     if (isRunning()) {
         return;
     }
+    endProbe();
     settle(GST_STATE_READY);
     if (!opensWithoutWaiting(m_uri)) {
         m_tags = {};
@@ -216,6 +220,7 @@ void GstPlayer::play() {
 }
 
 void GstPlayer::stop() {
+    endProbe();
     if (!settle(GST_STATE_READY)) {
         throw PlayerError(tr("The player refused to stop."));
     }
@@ -224,6 +229,7 @@ void GstPlayer::stop() {
 }
 
 void GstPlayer::close() {
+    endProbe();
     if (!settle(GST_STATE_NULL)) {
         throw PlayerError(tr("The player refused to close the stream."));
     }
@@ -241,6 +247,7 @@ void GstPlayer::refresh() {
         m_phase = Phase::Stopped;
     }
     drainBus();
+    takeProbe();
     checkSinkDry();
     const std::uint64_t fromSource = m_flow.fromSource.load(std::memory_order_relaxed);
     const std::uint64_t toSink = m_flow.toSink.load(std::memory_order_relaxed);
@@ -280,6 +287,7 @@ int GstPlayer::playState() {
         case Phase::Failed:
             return wmppsReady;
         case Phase::Connecting:
+        case Phase::Probing:
             return wmppsTransitioning;
         case Phase::Buffering:
             return wmppsBuffering;
@@ -444,12 +452,58 @@ void GstPlayer::onError(GstMessage* message) {
         failure.detail = QString::fromUtf8(debug);
         reason += QLatin1Char('\n') + failure.detail;
     }
+    const bool unexplained = (failure.mediaKind == MediaKind::DataStream ||
+                              failure.mediaKind == MediaKind::OpenFailed) &&
+                             m_flow.fromSource.load() == 0;
     fail(failureInWords(failure), reason);
     // Down to NULL, not READY: from READY, the next start at times first
     // re-opened the failed address, and its error then failed the new one.
     settle(GST_STATE_NULL);
-    m_phase = Phase::Failed;
+    m_phase = unexplained && startProbe(failure.address) ? Phase::Probing : Phase::Failed;
     m_buffering = false;
+}
+
+bool GstPlayer::startProbe(const QString& address) {
+    const QString scheme = QUrl(address).scheme().toLower();
+    if (m_connectionProbe == nullptr ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        return false;
+    }
+    m_probe = std::make_unique<Probe>();
+    m_probe->thread = std::thread([probe = m_probe.get(), connection = m_connectionProbe, address] {
+        probe->words = connection->whyUnreachable(address, probe->cancelled);
+        probe->done = true;
+    });
+    return true;
+}
+
+void GstPlayer::takeProbe() {
+    if (!m_probe || !m_probe->done) {
+        return;
+    }
+    m_probe->thread.join();
+    if (!m_probe->words.isEmpty()) {
+        m_lastReason = m_probe->words;
+        std::fprintf(stderr, "orvanta: player: %s: %s\n",
+                     qUtf8Printable(addressWithoutSecrets(QString::fromUtf8(m_uri))),
+                     qUtf8Printable(m_lastReason));
+    }
+    m_probe.reset();
+    if (m_phase == Phase::Probing) {
+        m_phase = Phase::Failed;
+    }
+}
+
+void GstPlayer::endProbe() {
+    if (!m_probe) {
+        return;
+    }
+    m_probe->cancelled = true;
+    m_probe->thread.join();
+    m_probe.reset();
+    if (m_phase == Phase::Probing) {
+        m_phase = Phase::Failed;
+    }
 }
 
 void GstPlayer::onElement(GstMessage* message) {
@@ -556,7 +610,7 @@ bool GstPlayer::settle(int gstState) {
 }
 
 std::unique_ptr<MediaPlayer> createGstPlayer(const QByteArray& audioSink, QString* error,
-                                             GstRecorder* recorder) {
+                                             GstRecorder* recorder, ConnectionProbe* probe) {
     QString reason;
     if (!error) {
         error = &reason;
@@ -575,5 +629,5 @@ std::unique_ptr<MediaPlayer> createGstPlayer(const QByteArray& audioSink, QStrin
     if (!error->isEmpty()) {
         return nullptr;
     }
-    return std::make_unique<GstPlayer>(std::move(sink), recorder);
+    return std::make_unique<GstPlayer>(std::move(sink), recorder, probe);
 }
