@@ -348,7 +348,20 @@ unsigned COrvantaDlg::OnPowerBroadcast(unsigned nPowerEvent) {
 }
 
 void COrvantaDlg::setStateText(const QString& text) {
-    m_staticState->setText(text);
+    // The state has one line in the window; a reason under it takes the
+    // now-playing line, which has nothing to show after a give-up.
+    const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'));
+    m_staticState->setText(lineBreak < 0 ? text : text.left(lineBreak));
+    const QString reason = lineBreak < 0 ? QString() : text.mid(lineBreak + 1);
+    if (reason != m_reasonShown) {
+        if (m_reasonShown.isEmpty()) {
+            m_nowPlayingBehindReason = m_staticNowPlaying->text();
+        }
+        m_reasonShown = reason;
+        if (!m_session.clockRadio().toneSounding()) {
+            m_staticNowPlaying->setText(reason.isEmpty() ? m_nowPlayingBehindReason : reason);
+        }
+    }
     Q_EMIT stateChanged();
 }
 
@@ -360,6 +373,10 @@ void COrvantaDlg::setConnectionText(const QString& text) {
 void COrvantaDlg::setNowPlayingText(const QString& text) {
     if (m_session.clockRadio().toneSounding()) {
         m_nowPlayingBehindAlarm = text;
+        return;
+    }
+    if (!m_reasonShown.isEmpty()) {
+        m_nowPlayingBehindReason = text;
         return;
     }
     m_staticNowPlaying->setText(text);

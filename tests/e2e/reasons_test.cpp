@@ -113,9 +113,10 @@ private:
 };
 
 // The real program on a private X display, told to play a station whose only
-// server refuses: once the tuner gives up, the window says so and the failed
-// server's row holds the player's error text, for the mouse as a tooltip and
-// for a screen reader as the row's description.
+// server refuses: once the tuner gives up, the window says so and why, and
+// the failed server's row holds the reason and under it the player's own
+// words, for the mouse as a tooltip and for a screen reader as the row's
+// description.
 TEST(ReasonsTest, TheOnlyServerDeadTheWindowShowsTheStateAndTheReason) {
     LocalStation& station = LocalStation::shared();
     ASSERT_EQ(station.error(), QString());
@@ -124,8 +125,9 @@ TEST(ReasonsTest, TheOnlyServerDeadTheWindowShowsTheStateAndTheReason) {
     AccessibilityReader reader(desktop);
     ASSERT_TRUE(reader.connected()) << "no accessibility bus";
 
-    const QString deadServer =
-        QStringLiteral("http://127.0.0.1:%1/").arg(station.value(QStringLiteral("DEAD_PORT")));
+    const QString deadPort = station.value(QStringLiteral("DEAD_PORT"));
+    const QString deadServer = QStringLiteral("http://127.0.0.1:%1/").arg(deadPort);
+    const QString refused = QStringLiteral("Connection refused (127.0.0.1:%1)").arg(deadPort);
     E2eSandbox sandbox(&desktop);
     ASSERT_EQ(sandbox.error(), QString());
     sandbox.setVariable(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -158,15 +160,22 @@ TEST(ReasonsTest, TheOnlyServerDeadTheWindowShowsTheStateAndTheReason) {
         << "the state text never said so";
     ASSERT_EQ(process.state(), QProcess::Running) << sandbox.output(process).toStdString();
 
+    bool reasonShown = false;
     QString reason;
     for (const AccessibleNode& node : nodes) {
+        // The reason stands in the line under the state.
+        reasonShown = reasonShown || (node.role == QLatin1String("label") && node.name == refused);
         if (node.role == QLatin1String("list item") && node.name.startsWith(deadServer)) {
             reason = node.description;
         }
     }
-    // The row names its server, then what the player said about it.
-    EXPECT_TRUE(reason.startsWith(deadServer)) << reason.toStdString();
-    EXPECT_GT(reason.section(QStringLiteral(": "), 1).trimmed().size(), 0) << reason.toStdString();
+    EXPECT_TRUE(reasonShown) << "no label says " << refused.toStdString();
+    // The row says why, then what the player said about its server.
+    const QStringList paragraphs = reason.split(QStringLiteral("\n\n"));
+    ASSERT_EQ(paragraphs.size(), 2) << reason.toStdString();
+    EXPECT_EQ(paragraphs[0], refused);
+    EXPECT_TRUE(paragraphs[1].startsWith(deadServer)) << reason.toStdString();
+    EXPECT_TRUE(sandbox.output(process).contains(refused)) << "standard error says it too";
 }
 
 // The real program on a private X display: an address that answers with a

@@ -118,7 +118,12 @@ TEST_P(WindowReasonsTest, TheReasonReachesTheWindowAndTheMediaControls) {
         c.act(f);
     }
 
-    EXPECT_EQ(label(window, res::IDC_STATE)->text(), QString::fromUtf8(c.state));
+    // The state's second line, the reason, takes the line under it.
+    const QString state = QString::fromUtf8(c.state);
+    EXPECT_EQ(label(window, res::IDC_STATE)->text(), state.section(QLatin1Char('\n'), 0, 0));
+    if (state.contains(QLatin1Char('\n'))) {
+        EXPECT_EQ(label(window, res::IDC_NOWPLAYING)->text(), state.section(QLatin1Char('\n'), 1));
+    }
     EXPECT_EQ(label(window, res::IDC_CONNECTION)->text(), QString::fromUtf8(c.connection));
     if (c.informative == nullptr) {
         EXPECT_TRUE(f.modal.boxes.empty());
@@ -166,11 +171,13 @@ TEST(WindowReasonsEndTest, StopEndsTheGiveUpText) {
     stationsList(window).SetCurSel(0);
     window.session().playSelectedStation();
     refuse(f);
-    ASSERT_TRUE(label(window, res::IDC_STATE)->text().startsWith(u"No server could be played\n"));
+    ASSERT_EQ(label(window, res::IDC_STATE)->text(), QStringLiteral("No server could be played"));
+    ASSERT_EQ(label(window, res::IDC_NOWPLAYING)->text(), kRefused);
     window.session().stopPlaying();
     f.player.state = wmppsStopped;
     f.runTicks(1);
     EXPECT_EQ(label(window, res::IDC_STATE)->text(), QStringLiteral("Stopped"));
+    EXPECT_NE(label(window, res::IDC_NOWPLAYING)->text(), kRefused) << "the reason went with it";
 }
 
 }  // namespace
