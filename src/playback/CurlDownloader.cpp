@@ -120,15 +120,8 @@ void describeFailure(DownloadResult& outcome, const Transfer& transfer, CURLcode
             QStringLiteral("The answer could not be saved: %1").arg(transfer.file.errorString());
         return;
     }
-    TechnicalFailure failure;
-    failure.address = url;
-    failure.curlCode = result;
-    failure.text =
-        QString::fromUtf8(*errorText != '\0' ? errorText : transfer.api.easyStrerror(result));
-    long osError = 0;
-    transfer.api.easyGetinfo(transfer.handle, CURLINFO_OS_ERRNO, &osError);
-    failure.osError = static_cast<int>(osError);
-    failure.statusLine = QString::fromLatin1(transfer.statusLine);
+    const TechnicalFailure failure =
+        curlFailure(transfer.api, transfer.handle, result, errorText, url, transfer.statusLine);
     outcome.failure = failureInWords(failure);
     outcome.detail = withoutSecrets(failure.text);
 }

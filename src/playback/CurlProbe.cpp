@@ -78,13 +78,5 @@ QString CurlDownloader::whyUnreachable(const QString& url, const std::atomic<boo
         cancelled) {
         return {};
     }
-    TechnicalFailure failure;
-    failure.address = url;
-    failure.curlCode = result;
-    failure.text = QString::fromUtf8(*errorText != '\0' ? errorText : api->easyStrerror(result));
-    long osError = 0;
-    api->easyGetinfo(handle, CURLINFO_OS_ERRNO, &osError);
-    failure.osError = static_cast<int>(osError);
-    failure.statusLine = QString::fromLatin1(transfer.statusLine);
-    return failureInWords(failure);
+    return failureInWords(curlFailure(*api, handle, result, errorText, url, transfer.statusLine));
 }
