@@ -481,7 +481,9 @@ void GstPlayer::takeProbe() {
     if (!m_probe || !m_probe->done) {
         return;
     }
-    m_probe->thread.join();
+    if (m_probe->thread.joinable()) {
+        m_probe->thread.join();
+    }
     if (!m_probe->words.isEmpty()) {
         m_lastReason = m_probe->words;
         std::fprintf(stderr, "orvanta: player: %s: %s\n",
@@ -500,10 +502,10 @@ void GstPlayer::endProbe() {
     }
     m_probe->cancelled = true;
     m_probe->thread.join();
-    m_probe.reset();
-    if (m_phase == Phase::Probing) {
-        m_phase = Phase::Failed;
-    }
+    // Whatever it found belongs to a run that is over.
+    m_probe->words.clear();
+    m_probe->done = true;
+    takeProbe();
 }
 
 void GstPlayer::onElement(GstMessage* message) {

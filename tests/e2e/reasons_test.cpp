@@ -142,33 +142,32 @@ TEST(ReasonsTest, TheOnlyServerDeadTheWindowShowsTheStateAndTheReason) {
     ASSERT_FALSE(sandbox.findMainWindow().isEmpty()) << "no main window";
 
     std::vector<AccessibleNode> nodes;
-    const auto stateShown = [&] {
-        for (const AccessibleNode& node : nodes) {
-            if (node.role == QLatin1String("label") &&
-                node.name == QLatin1String("No server could be played")) {
-                return true;
-            }
-        }
-        return false;
-    };
-    EXPECT_TRUE(E2eSandbox::waitFor(
-        [&] {
-            nodes = reader.nodes();
-            return stateShown() || process.state() != QProcess::Running;
-        },
-        kE2ePlayMs))
-        << "the state text never said so";
-    ASSERT_EQ(process.state(), QProcess::Running) << sandbox.output(process).toStdString();
-
+    bool stateShown = false;
     bool reasonShown = false;
     QString reason;
-    for (const AccessibleNode& node : nodes) {
-        // The reason stands in the line under the state.
-        reasonShown = reasonShown || (node.role == QLatin1String("label") && node.name == refused);
-        if (node.role == QLatin1String("list item") && node.name.startsWith(deadServer)) {
-            reason = node.description;
+    const auto read = [&] {
+        nodes = reader.nodes();
+        stateShown = reasonShown = false;
+        reason.clear();
+        for (const AccessibleNode& node : nodes) {
+            if (node.role == QLatin1String("label")) {
+                stateShown = stateShown || node.name == QLatin1String("No server could be played");
+                // The reason stands in the line under the state.
+                reasonShown = reasonShown || node.name == refused;
+            }
+            if (node.role == QLatin1String("list item") && node.name.startsWith(deadServer)) {
+                reason = node.description;
+            }
         }
-    }
+        // The bus may tell the row's description a moment after the labels.
+        return stateShown && reasonShown && reason.contains(QLatin1String("\n\n"));
+    };
+    EXPECT_TRUE(E2eSandbox::waitFor([&] { return read() || process.state() != QProcess::Running; },
+                                    kE2ePlayMs))
+        << "the window never said so";
+    ASSERT_EQ(process.state(), QProcess::Running) << sandbox.output(process).toStdString();
+
+    EXPECT_TRUE(stateShown);
     EXPECT_TRUE(reasonShown) << "no label says " << refused.toStdString();
     // The row says why, then what the player said about its server.
     const QStringList paragraphs = reason.split(QStringLiteral("\n\n"));
