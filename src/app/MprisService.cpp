@@ -1,6 +1,7 @@
 #include "app/MprisService.h"
 
 #include "app/MprisAdaptors.h"
+#include "playback/ErrorText.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -93,7 +94,8 @@ QVariantMap MprisService::metadata() const {
         map.insert(QStringLiteral("xesam:album"), state.stationName);
     }
     if (!state.url.isEmpty()) {
-        map.insert(QStringLiteral("xesam:url"), state.url);
+        // Every client of the session bus reads it.
+        map.insert(QStringLiteral("xesam:url"), addressWithoutSecrets(state.url));
     }
     return map;
 }

@@ -92,12 +92,13 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
     GstRecorder recorder(
         defaultLookbackPath(environmentText("XDG_CACHE_HOME"), environmentText("HOME")));
     const QByteArray audioSink = audioSinkFromEnvironment();
+    // Made before the player, which asks it why a server cannot be reached.
+    CurlDownloader downloader;
     QString playerError;
     const std::unique_ptr<MediaPlayer> gstPlayer =
-        createGstPlayer(audioSink, &playerError, &recorder);
+        createGstPlayer(audioSink, &playerError, &recorder, &downloader);
     NullMediaPlayer nullPlayer;
     MediaPlayer& player = gstPlayer ? *gstPlayer : nullPlayer;
-    CurlDownloader downloader;
     TermiosSerialDevice serialPort;
     SteadyMonotonicClock steadyClock;
     LcdprocDisplayDevice lcdproc(LcdprocDisplayDevice::Timing{}, steadyClock);

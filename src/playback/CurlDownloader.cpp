@@ -1,6 +1,7 @@
 #include "playback/CurlDownloader.h"
 
 #include "common/UniqueFd.h"
+#include "playback/ErrorText.h"
 #include "playback/UserAgent.h"
 
 #include <QFile>
@@ -108,25 +109,22 @@ int checkCancelled(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using CurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
-QString failureText(const Transfer& transfer, CURLcode result, const char* errorText,
-                    std::chrono::seconds stallTimeout, std::int64_t maxBytes) {
-    if (result == CURLE_HTTP_RETURNED_ERROR) {
-        const qsizetype space = transfer.statusLine.indexOf(' ');
-        const QByteArray status =
-            space < 0 ? transfer.statusLine : transfer.statusLine.sliced(space + 1);
-        return QStringLiteral("HTTP status %1").arg(QString::fromLatin1(status));
-    }
+// Sets the sentence and, where libcurl had words of its own, the detail.
+void describeFailure(DownloadResult& outcome, const Transfer& transfer, CURLcode result,
+                     const char* errorText, const QString& url, std::int64_t maxBytes) {
     if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-        return QStringLiteral("The answer is larger than %1 bytes.").arg(maxBytes);
+        outcome.failure = QStringLiteral("The answer is larger than %1 bytes.").arg(maxBytes);
+        return;
     }
     if (transfer.writeFailed) {
-        return QStringLiteral("The answer could not be saved: %1").arg(transfer.file.errorString());
+        outcome.failure =
+            QStringLiteral("The answer could not be saved: %1").arg(transfer.file.errorString());
+        return;
     }
-    const QString text = QString::fromUtf8(errorText);
-    if (result == CURLE_OPERATION_TIMEDOUT && text.startsWith(u"Operation too slow")) {
-        return QStringLiteral("The server sent no data for %1 s.").arg(stallTimeout.count());
-    }
-    return text.isEmpty() ? QString::fromUtf8(transfer.api.easyStrerror(result)) : text;
+    const TechnicalFailure failure =
+        curlFailure(transfer.api, transfer.handle, result, errorText, url, transfer.statusLine);
+    outcome.failure = failureInWords(failure);
+    outcome.detail = withoutSecrets(failure.text);
 }
 
 // Opening a pipe or a device blocks until its other end shows up, and no
@@ -267,7 +265,7 @@ DownloadResult CurlDownloader::fetch(const QString& url, const QString& path,
         outcome.failure =
             QStringLiteral("The answer could not be saved: %1").arg(file.errorString());
     } else {
-        outcome.failure = failureText(transfer, result, errorText, m_stallTimeout, m_maxBytes);
+        describeFailure(outcome, transfer, result, errorText, url, m_maxBytes);
     }
     return outcome;
 }

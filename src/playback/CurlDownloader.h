@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/ConnectionProbe.h"
 #include "playback/CurlLibrary.h"
 #include "playback/Downloader.h"
 #include "playback/MemoryFetcher.h"
@@ -21,7 +22,7 @@
 // fails, every download fails and says why.
 // fetch() blocks the calling thread; they may run on a worker
 // thread, one call at a time.
-class CurlDownloader final : public Downloader, public MemoryFetcher {
+class CurlDownloader final : public Downloader, public MemoryFetcher, public ConnectionProbe {
 public:
     static constexpr std::chrono::milliseconds kConnectTimeout{10'000};
     static constexpr std::chrono::milliseconds kTotalTimeout{20'000};
@@ -42,6 +43,8 @@ public:
     // Its own handle each call, under the same connect and total bounds; the
     // body bound is the request's.
     MemoryReply get(const MemoryRequest& request) override;
+    // Under the connect bound, for the whole of it.
+    QString whyUnreachable(const QString& url, const std::atomic<bool>& cancelled) override;
     void cancel() override { m_cancelled = true; }
     void allowDownloads() override { m_cancelled = false; }
 

@@ -74,3 +74,17 @@ void CurlLibrary::load() {
     m_api = api;
     m_ready = true;
 }
+
+TechnicalFailure curlFailure(const CurlLibrary::Api& api, CURL* handle, CURLcode result,
+                             const char* errorText, const QString& url,
+                             const QByteArray& statusLine) {
+    TechnicalFailure failure;
+    failure.address = url;
+    failure.curlCode = result;
+    failure.text = QString::fromUtf8(*errorText != '\0' ? errorText : api.easyStrerror(result));
+    long osError = 0;
+    api.easyGetinfo(handle, CURLINFO_OS_ERRNO, &osError);
+    failure.osError = static_cast<int>(osError);
+    failure.statusLine = QString::fromLatin1(statusLine);
+    return failure;
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "playback/ErrorText.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <curl/curl.h>
@@ -53,3 +56,10 @@ private:
     bool m_ready = false;
     QString m_failure;
 };
+
+// What libcurl told of the transfer on handle that ended with result, for
+// failureInWords(): its code, its message (errorText, else the code's own),
+// the system's error number and the last status line the server sent.
+TechnicalFailure curlFailure(const CurlLibrary::Api& api, CURL* handle, CURLcode result,
+                             const char* errorText, const QString& url,
+                             const QByteArray& statusLine);

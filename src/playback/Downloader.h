@@ -27,7 +27,8 @@ struct DownloadResult {
     Outcome outcome = Outcome::Failed;
     ResponseHead head;
     QString finalUrl;        // where the answer came from, after redirects
-    QString failure;         // why it failed, in words: the HTTP status or the network error
+    QString failure;         // why it failed, in one sentence (see failureInWords())
+    QString detail;          // the same in the network library's words; may be empty
     bool cancelled = false;  // failed because cancel() was called
 };
 

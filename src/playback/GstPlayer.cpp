@@ -1,5 +1,6 @@
 #include "playback/GstPlayer.h"
 
+#include "playback/ConnectionProbe.h"
 #include "playback/UserAgent.h"
 
 #include "playback/ErrorText.h"
@@ -122,10 +123,11 @@ GstPadProbeReturn countBuffer(GstPad*, GstPadProbeInfo*, gpointer counter) {
 
 }  // namespace
 
-GstPlayer::GstPlayer(GstElementHandle audioSink, GstRecorder* recorder)
-    : m_audioSink(std::move(audioSink)), m_recorder(recorder) {}
+GstPlayer::GstPlayer(GstElementHandle audioSink, GstRecorder* recorder, ConnectionProbe* probe)
+    : m_audioSink(std::move(audioSink)), m_recorder(recorder), m_connectionProbe(probe) {}
 
 GstPlayer::~GstPlayer() {
+    endProbe();
     if (m_playbin) {
         gst_element_set_state(m_playbin.get(), GST_STATE_NULL);
     }
@@ -161,6 +163,7 @@ bool GstPlayer::buildPipeline() {
 }
 
 void GstPlayer::setUrl(const QString& url) {
+    endProbe();
     buildPipeline();
     settle(GST_STATE_READY);
     m_uri = url.toUtf8();
@@ -181,12 +184,15 @@ void GstPlayer::play() {
     if (isRunning()) {
         return;
     }
+    endProbe();
     settle(GST_STATE_READY);
     if (!opensWithoutWaiting(m_uri)) {
         m_tags = {};
         m_phase = Phase::Failed;
         m_buffering = false;
-        fail(tr("Not a regular file; it is not opened, so that nothing waits for its writer."));
+        const QString why =
+            tr("Not a regular file; it is not opened, so that nothing waits for its writer.");
+        fail(why, why);
         return;
     }
     // Set again at every start: after a failed start playbin keeps failing
@@ -202,6 +208,7 @@ void GstPlayer::play() {
     m_queueLow = false;
     m_flow.sourceWatched = false;
     m_flow.sourceEnded = false;
+    m_missingFormat.clear();
     // Preroll in PAUSED first; advance() moves on to PLAYING. Changing the
     // target while playbin still prerolls can leave it stuck in PAUSED.
     const GstStateChangeReturn result = gst_element_set_state(m_playbin.get(), GST_STATE_PAUSED);
@@ -221,6 +228,7 @@ void GstPlayer::play() {
 }
 
 void GstPlayer::stop() {
+    endProbe();
     if (!settle(GST_STATE_READY)) {
         throw PlayerError(tr("The player refused to stop."));
     }
@@ -229,6 +237,7 @@ void GstPlayer::stop() {
 }
 
 void GstPlayer::close() {
+    endProbe();
     if (!settle(GST_STATE_NULL)) {
         throw PlayerError(tr("The player refused to close the stream."));
     }
@@ -237,6 +246,7 @@ void GstPlayer::close() {
     m_buffering = false;
     m_tags = {};
     m_lastError.clear();
+    m_lastReason.clear();
 }
 
 void GstPlayer::refresh() {
@@ -245,6 +255,7 @@ void GstPlayer::refresh() {
         m_phase = Phase::Stopped;
     }
     drainBus();
+    takeProbe();
     checkSinkDry();
     const std::uint64_t fromSource = m_flow.fromSource.load(std::memory_order_relaxed);
     const std::uint64_t toSink = m_flow.toSink.load(std::memory_order_relaxed);
@@ -288,6 +299,7 @@ int GstPlayer::playState() {
         case Phase::Failed:
             return wmppsReady;
         case Phase::Connecting:
+        case Phase::Probing:
             return wmppsTransitioning;
         case Phase::Buffering:
             return wmppsBuffering;
@@ -379,29 +391,154 @@ void GstPlayer::handleMessage(GstMessage* message) {
         case GST_MESSAGE_TAG:
             onTags(message);
             break;
+        case GST_MESSAGE_ELEMENT:
+            onElement(message);
+            break;
         default:
             break;
     }
 }
+
+namespace {
+
+using MediaKind = TechnicalFailure::MediaKind;
+
+MediaKind mediaKind(const GError* error) {
+    if (error == nullptr) {
+        return MediaKind::Other;
+    }
+    if (error->domain == GST_CORE_ERROR) {
+        return error->code == GST_CORE_ERROR_MISSING_PLUGIN ? MediaKind::MissingPlugin
+                                                            : MediaKind::Other;
+    }
+    if (error->domain == GST_RESOURCE_ERROR) {
+        switch (error->code) {
+            case GST_RESOURCE_ERROR_NOT_FOUND:
+                return MediaKind::NotFound;
+            case GST_RESOURCE_ERROR_NOT_AUTHORIZED:
+                return MediaKind::NotAuthorized;
+            case GST_RESOURCE_ERROR_OPEN_READ:
+            case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
+            case GST_RESOURCE_ERROR_BUSY:
+                return MediaKind::OpenFailed;
+            case GST_RESOURCE_ERROR_READ:
+                return MediaKind::ReadFailed;
+            default:
+                return MediaKind::Other;
+        }
+    }
+    if (error->domain == GST_STREAM_ERROR) {
+        switch (error->code) {
+            case GST_STREAM_ERROR_CODEC_NOT_FOUND:
+                return MediaKind::MissingPlugin;
+            case GST_STREAM_ERROR_TYPE_NOT_FOUND:
+            case GST_STREAM_ERROR_WRONG_TYPE:
+                return MediaKind::UnknownFormat;
+            case GST_STREAM_ERROR_DECODE:
+            case GST_STREAM_ERROR_DEMUX:
+            case GST_STREAM_ERROR_FORMAT:
+                return MediaKind::DecodeFailed;
+            case GST_STREAM_ERROR_FAILED:
+                return MediaKind::DataStream;
+            default:
+                return MediaKind::Other;
+        }
+    }
+    return MediaKind::Other;
+}
+
+}  // namespace
 
 void GstPlayer::onError(GstMessage* message) {
     g_autoptr(GError) error = nullptr;
     g_autofree gchar* debug = nullptr;
     gst_message_parse_error(message, &error, &debug);
     QString reason = error ? QString::fromUtf8(error->message) : tr("Unknown error.");
+    TechnicalFailure failure;
+    failure.origin = TechnicalFailure::Origin::Media;
+    failure.address = QString::fromUtf8(m_uri);
+    failure.text = reason;
+    failure.mediaKind = mediaKind(error);
+    failure.format = m_missingFormat;
     if (debug != nullptr && *debug != '\0') {
-        reason += QLatin1Char('\n') + QString::fromUtf8(debug);
+        failure.detail = QString::fromUtf8(debug);
+        reason += QLatin1Char('\n') + failure.detail;
     }
-    fail(reason);
+    const bool unexplained = (failure.mediaKind == MediaKind::DataStream ||
+                              failure.mediaKind == MediaKind::OpenFailed) &&
+                             m_flow.fromSource.load() == 0;
+    fail(failureInWords(failure), reason);
     // Down to NULL, not READY: from READY, the next start at times first
     // re-opened the failed address, and its error then failed the new one.
     settle(GST_STATE_NULL);
-    m_phase = Phase::Failed;
+    m_phase = unexplained && startProbe(failure.address) ? Phase::Probing : Phase::Failed;
     m_buffering = false;
 }
 
-void GstPlayer::fail(const QString& reason) {
+bool GstPlayer::startProbe(const QString& address) {
+    const QString scheme = QUrl(address).scheme().toLower();
+    if (m_connectionProbe == nullptr ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        return false;
+    }
+    m_probe = std::make_unique<Probe>();
+    m_probe->thread = std::thread([probe = m_probe.get(), connection = m_connectionProbe, address] {
+        probe->words = connection->whyUnreachable(address, probe->cancelled);
+        probe->done = true;
+    });
+    return true;
+}
+
+void GstPlayer::takeProbe() {
+    if (!m_probe || !m_probe->done) {
+        return;
+    }
+    if (m_probe->thread.joinable()) {
+        m_probe->thread.join();
+    }
+    if (!m_probe->words.isEmpty()) {
+        m_lastReason = m_probe->words;
+        std::fprintf(stderr, "orvanta: player: %s: %s\n",
+                     qUtf8Printable(addressWithoutSecrets(QString::fromUtf8(m_uri))),
+                     qUtf8Printable(m_lastReason));
+    }
+    m_probe.reset();
+    if (m_phase == Phase::Probing) {
+        m_phase = Phase::Failed;
+    }
+}
+
+void GstPlayer::endProbe() {
+    if (!m_probe) {
+        return;
+    }
+    m_probe->cancelled = true;
+    m_probe->thread.join();
+    // Whatever it found belongs to a run that is over.
+    m_probe->words.clear();
+    m_probe->done = true;
+    takeProbe();
+}
+
+void GstPlayer::onElement(GstMessage* message) {
+    const GstStructure* structure = gst_message_get_structure(message);
+    if (structure == nullptr || !gst_structure_has_name(structure, "missing-plugin")) {
+        return;
+    }
+    const GValue* detail = gst_structure_get_value(structure, "detail");
+    if (detail == nullptr || !GST_VALUE_HOLDS_CAPS(detail)) {
+        return;
+    }
+    const GstCaps* caps = gst_value_get_caps(detail);
+    if (caps != nullptr && gst_caps_get_size(caps) > 0) {
+        m_missingFormat =
+            QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps, 0)));
+    }
+}
+
+void GstPlayer::fail(const QString& words, const QString& reason) {
     m_lastError = withoutSecrets(QString::fromUtf8(m_uri) + QStringLiteral(": ") + reason);
+    m_lastReason = words;
     std::fprintf(stderr, "orvanta: player: %s\n", qUtf8Printable(m_lastError));
 }
 
@@ -561,7 +698,7 @@ bool GstPlayer::settle(int gstState) {
 }
 
 std::unique_ptr<MediaPlayer> createGstPlayer(const QByteArray& audioSink, QString* error,
-                                             GstRecorder* recorder) {
+                                             GstRecorder* recorder, ConnectionProbe* probe) {
     QString reason;
     if (!error) {
         error = &reason;
@@ -580,5 +717,5 @@ std::unique_ptr<MediaPlayer> createGstPlayer(const QByteArray& audioSink, QStrin
     if (!error->isEmpty()) {
         return nullptr;
     }
-    return std::make_unique<GstPlayer>(std::move(sink), recorder);
+    return std::make_unique<GstPlayer>(std::move(sink), recorder, probe);
 }

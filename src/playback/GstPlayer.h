@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 // The media player on a GStreamer playbin. Audio goes to autoaudiosink, or to
 // the element description in ORVANTA_AUDIO_SINK when that is set.
@@ -34,10 +35,14 @@
 // often holds seconds of audio it has just taken. Only when the sink has had
 // nothing for kSinkDryLimit does the pipeline pause to buffer again.
 //
-// A stream that fails or ends
+// When the HTTP source fails before a byte came and says no more than that
+// its stream failed, the connection probe, when there is one, asks the
+// server on a thread of its own why; the player reports state 10 once it has
+// the answer. A stream that fails or ends
 // leaves the pipeline in READY, holding no connection. The pipeline is built
 // at the first setUrl(), so that a program that never plays pays nothing for
 // it. Lives on the user-interface thread.
+class ConnectionProbe;
 class GstRecorder;
 typedef struct _GstPad GstPad;
 
@@ -45,7 +50,8 @@ class GstPlayer final : public MediaPlayer {
 public:
     // A null audioSink means autoaudiosink, made with the pipeline. The
     // recorder, when given, taps every pipeline the player builds.
-    explicit GstPlayer(GstElementHandle audioSink, GstRecorder* recorder = nullptr);
+    explicit GstPlayer(GstElementHandle audioSink, GstRecorder* recorder = nullptr,
+                       ConnectionProbe* probe = nullptr);
     ~GstPlayer() override;
     GstPlayer(const GstPlayer&) = delete;
     GstPlayer& operator=(const GstPlayer&) = delete;
@@ -66,12 +72,23 @@ public:
     // for them arrives; a tag that matches none (an Ogg comment, an ID3
     // frame, a title the demuxer was told to read otherwise) stays as it is.
     void setTitleDecoder(TitleDecoder* decoder) override { m_titleDecoder = decoder; }
+    QString lastReason() const override { return m_lastReason; }
 
     // The playbin's linear volume, 1.0 being full scale: the cube of setVolume()'s fraction.
     double outputVolume() const;
 
 private:
-    enum class Phase { Empty, Loaded, Stopped, Connecting, Buffering, Playing, Ended, Failed };
+    enum class Phase {
+        Empty,
+        Loaded,
+        Stopped,
+        Connecting,
+        Buffering,
+        Playing,
+        Ended,
+        Probing,  // failed; the probe looks for the reason
+        Failed
+    };
 
     // False when playbin or the audio sink cannot be made.
     bool buildPipeline();
@@ -79,7 +96,16 @@ private:
     void drainBus();
     void handleMessage(GstMessage* message);
     void onError(GstMessage* message);
-    void fail(const QString& reason);
+    void onElement(GstMessage* message);
+    // Starts the probe for a failure that came without its reason; false
+    // when there is none to ask.
+    bool startProbe(const QString& address);
+    // Takes the probe's answer once it has one.
+    void takeProbe();
+    // Ends a probe still running, waiting for it.
+    void endProbe();
+    // words: the sentence for a person; reason: the framework's own text.
+    void fail(const QString& words, const QString& reason);
     void onBuffering(GstMessage* message);
     void onTags(GstMessage* message);
     // Pauses a playing pipeline to buffer once its network queue is low and
@@ -95,6 +121,14 @@ private:
     GstElementHandle m_playbin;
     GstElementHandle m_audioSink;
     GstRecorder* m_recorder = nullptr;
+    ConnectionProbe* m_connectionProbe = nullptr;
+    struct Probe {
+        std::atomic<bool> cancelled{false};
+        std::atomic<bool> done{false};
+        QString words;  // written by the probe's thread before done
+        std::thread thread;
+    };
+    std::unique_ptr<Probe> m_probe;
     GstBusHandle m_bus;
     double m_volume = 1.0;
     Phase m_phase = Phase::Empty;
@@ -104,6 +138,8 @@ private:
     bool m_live = false;
     StreamTags m_tags;
     QString m_lastError;
+    QString m_lastReason;
+    QString m_missingFormat;  // the media type of the run's last missing plugin
     struct Flow {
         std::atomic<std::uint64_t> fromSource{0};
         std::atomic<std::uint64_t> toSink{0};
@@ -136,4 +172,5 @@ private:
 // null) to a reason a user can read when GStreamer, playbin or the audio sink
 // is not available.
 std::unique_ptr<MediaPlayer> createGstPlayer(const QByteArray& audioSink, QString* error,
-                                             GstRecorder* recorder = nullptr);
+                                             GstRecorder* recorder = nullptr,
+                                             ConnectionProbe* probe = nullptr);

@@ -64,7 +64,7 @@ public:
 //
 // What the player reports is taken in by refresh(), once per timer tick,
 // before anyone reads it; playState(), isOnline(), currentMedia(),
-// dataFlowed() and lastError() then read that snapshot and change nothing,
+// dataFlowed(), lastError() and lastReason() then read that snapshot and change nothing,
 // so every reader of one tick sees the same moment.
 class MediaPlayer {
 public:
@@ -87,10 +87,13 @@ public:
     // Stream data reached the audio output between the last two refresh()
     // calls. A player that cannot tell says true.
     virtual bool dataFlowed() const { return true; }
-    // Why the last stream failed, in words for a person, with the address in
-    // it stripped of user name, password and query; empty when none failed.
+    // Why the last stream failed, as the media framework told it, with the
+    // address in it stripped of user name, password and query; empty when
+    // none failed.
     virtual QString lastError() const { return {}; }
     // Who reads titles whose bytes the player has; null leaves them as the
     // player's own decoding made them.
     virtual void setTitleDecoder(TitleDecoder* decoder) { static_cast<void>(decoder); }
+    // The same in one short sentence for a person (see failureInWords()).
+    virtual QString lastReason() const { return lastError(); }
 };

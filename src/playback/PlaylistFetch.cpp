@@ -233,6 +233,7 @@ ResolvedAddress resolveAddress(Downloader& downloader, const QString& url, const
     resolved.notKept = fetched.notKept;
     if (fetched.result.outcome == DownloadResult::Outcome::Failed) {
         resolved.failure = fetched.result.failure;
+        resolved.failureDetail = fetched.result.detail;
         resolved.cancelled = fetched.result.cancelled;
         return resolved;
     }

@@ -12,6 +12,7 @@ class Downloader;
 struct ResolvedAddress {
     bool ok = false;
     QString failure;         // why not, in words, when !ok
+    QString failureDetail;   // the same as the downloader met it, when it has such words
     bool cancelled = false;  // !ok because the download was cancelled
     AddressKind kind = AddressKind::Pls;
     QStringList servers;

@@ -29,23 +29,32 @@ void ReconnectPolicy::playing() {
 }
 
 ReconnectPolicy::Action ReconnectPolicy::failed() {
+    return fail(m_clock.now(), false);
+}
+
+ReconnectPolicy::Action ReconnectPolicy::stalled(std::chrono::milliseconds lastData) {
+    return fail(lastData, true);
+}
+
+ReconnectPolicy::Action ReconnectPolicy::fail(std::chrono::milliseconds audioUntil, bool stall) {
     switch (m_mode) {
         case Mode::Idle:
         case Mode::Waiting:
             return {};
-        case Mode::Connecting: {
+        case Mode::Connecting:
             if (heldByNetwork()) {
                 return hold();
             }
-            const int next = nextPlayable(m_server, false);
-            if (next < 0) {
-                m_mode = Mode::Idle;
-                return {Action::Kind::GiveUp, -1};
+            if (stall) {
+                // The server took the connection, so another try may get data;
+                // this one was the first of its tries.
+                m_failedAttempts = 1;
+                m_delay = kFirstDelay;
+                return scheduleRetry();
             }
-            return connect(next, Mode::Connecting);
-        }
+            return failOver();
         case Mode::Playing:
-            if (!m_inDrop || m_clock.now() - m_playingSince >= kSettled) {
+            if (!m_inDrop || audioUntil - m_playingSince >= kPlayed) {
                 m_inDrop = true;
                 m_failedAttempts = 0;
                 m_delay = kFirstDelay;
@@ -61,6 +70,17 @@ ReconnectPolicy::Action ReconnectPolicy::failed() {
             return scheduleRetry();
     }
     return {};
+}
+
+ReconnectPolicy::Action ReconnectPolicy::failOver() {
+    const int next = nextPlayable(m_server, false);
+    if (next < 0) {
+        m_mode = Mode::Idle;
+        return {Action::Kind::GiveUp, -1};
+    }
+    m_failedAttempts = 0;
+    m_delay = kFirstDelay;
+    return connect(next, Mode::Connecting);
 }
 
 ReconnectPolicy::Action ReconnectPolicy::poll() {
@@ -119,7 +139,7 @@ bool ReconnectPolicy::recovering() const {
     if (!m_inDrop || m_mode == Mode::Idle) {
         return false;
     }
-    return m_mode != Mode::Playing || m_clock.now() - m_playingSince < kSettled;
+    return m_mode != Mode::Playing || m_clock.now() - m_playingSince < kPlayed;
 }
 
 std::optional<std::chrono::milliseconds> ReconnectPolicy::untilRetry() const {
@@ -157,6 +177,10 @@ ReconnectPolicy::Action ReconnectPolicy::hold() {
 
 ReconnectPolicy::Action ReconnectPolicy::scheduleRetry() {
     if (m_failedAttempts >= kAttemptsPerServer) {
+        if (!m_inDrop) {
+            // Nothing of the request played yet: the list is not gone round.
+            return failOver();
+        }
         m_server = nextPlayable(m_server, true);
         m_failedAttempts = 0;
     }

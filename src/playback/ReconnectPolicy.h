@@ -12,14 +12,16 @@
 //
 // Failover: while no server of the request has played yet, a server that
 // fails is followed at once by the next playable one of the list, to its
-// end; then the policy gives up. Reconnection: once a stream has played, a
-// drop is retried on the same server after 1 s, then 2, 4, 8 ... at most 60 s
-// as long as the drop lasts; after 3 failed attempts on one server the next
-// playable server is tried, wrapping around. The delays grow over the whole
-// drop, across servers. An attempt that plays but drops again within 30 s
-// counts as failed; a stream that played 30 s ends the drop, so the next one
-// starts again from 1 s. Servers that may not be played (see ServerScheme.h)
-// are never chosen.
+// end; then the policy gives up. A first connection that stalls (the server
+// took it but sent nothing) is tried three times in all on its server, the
+// back-off between, before the list moves on. Reconnection: once a stream has
+// played, a drop is retried on the same server after 1 s, then 2, 4, 8 ... at
+// most 60 s as long as the drop lasts; after 3 failed attempts on one server
+// the next playable server is tried, wrapping around. The delays grow over
+// the attempts that failed to deliver audio, across servers. A connection
+// that delivered kPlayed of audio played: it ends the drop, so the attempt
+// after it starts again from 1 s; one that dropped sooner counts as failed.
+// Servers that may not be played (see ServerScheme.h) are never chosen.
 //
 // The network: while the system reports it down, a server that needs it
 // (any but one on this machine) is not tried again. A failure then spends no
@@ -36,7 +38,8 @@ class ReconnectPolicy {
 public:
     static constexpr std::chrono::milliseconds kFirstDelay{1'000};
     static constexpr std::chrono::milliseconds kMaxDelay{60'000};
-    static constexpr std::chrono::milliseconds kSettled{30'000};
+    // Audio a connection must deliver to count as one that played.
+    static constexpr std::chrono::milliseconds kPlayed{5'000};
     static constexpr int kAttemptsPerServer = 3;
 
     struct Action {
@@ -63,6 +66,9 @@ public:
     // The server last connected failed, or its stream ended, without a stop
     // request.
     Action failed();
+    // The server last connected brought no data since lastData; its audio,
+    // if it played, ended there.
+    Action stalled(std::chrono::milliseconds lastData);
     // Due work at a tick: Connect once a pending retry's time has come.
     Action poll();
     // STOP, another station, quit: forget the request and any pending retry.
@@ -78,8 +84,8 @@ public:
     bool retryPending() const { return m_mode == Mode::Waiting; }
     // A request waits for the network to come back.
     bool waitingForNetwork() const { return m_mode == Mode::Waiting && heldByNetwork(); }
-    // A stream that played has dropped and has not yet played again for the
-    // settling time.
+    // A stream that played has dropped and has not yet played again for
+    // kPlayed.
     bool recovering() const;
     // The time left until the pending retry; nullopt when none is pending.
     std::optional<std::chrono::milliseconds> untilRetry() const;
@@ -95,6 +101,9 @@ private:
     int nextPlayable(int after, bool wrap) const;
     bool heldByNetwork() const;
     Action connect(int server, Mode mode);
+    Action fail(std::chrono::milliseconds audioUntil, bool stall);
+    // The next playable server after the current one at once, or give up.
+    Action failOver();
     Action scheduleRetry();
     Action hold();
     // Connects to the current server at once, the back-off from its start.

@@ -154,7 +154,7 @@ void StatusPoller::enterState(int state, const TunerStatus& status) {
     m_lastState = state;
     publishConnection(status);
     if (state == wmppsReady) {
-        if (const QString reason = m_player.lastError(); !reason.isEmpty()) {
+        if (const QString reason = m_player.lastReason(); !reason.isEmpty()) {
             m_output.playerFailed(m_tuning.stationName(), reason);
         }
     }

@@ -19,7 +19,8 @@ QString titles(const QString& artist, const QString& title) {
 
 QString stateTextFor(int playerState, const TunerStatus& status) {
     if (status.kind == TunerStatus::Kind::GaveUp) {
-        return QStringLiteral("No server could be played");
+        const QString text = QStringLiteral("No server could be played");
+        return status.reason.isEmpty() ? text : text + QLatin1Char('\n') + status.reason;
     }
     if (status.kind == TunerStatus::Kind::Retrying) {
         return QStringLiteral("Retry in %1 s (%2/%3)")

@@ -17,11 +17,17 @@ struct TunerStatus {
     int attempt = 0;         // Retrying: the try on this server, from 1 to attempts
     int attempts = 0;
     QString server;  // Retrying: the server that is tried next
+    QString reason;  // GaveUp: why the last server failed, in one sentence
     bool operator==(const TunerStatus&) const = default;
 
     static TunerStatus of(Kind kind) {
         TunerStatus status;
         status.kind = kind;
+        return status;
+    }
+    static TunerStatus gaveUp(QString reason) {
+        TunerStatus status = of(Kind::GaveUp);
+        status.reason = std::move(reason);
         return status;
     }
     static TunerStatus retrying(int seconds, int attempt, int attempts, QString server) {
@@ -35,7 +41,8 @@ struct TunerStatus {
 };
 
 // The window's state text for the player's state and the tuner's status;
-// null for the player's states that keep the text they found.
+// null for the player's states that keep the text they found. After a give-up
+// its second line names the reason.
 QString stateTextFor(int playerState, const TunerStatus& status);
 
 // The now-playing text: "Artist - Title", or the station alone while a

@@ -119,6 +119,7 @@ void Tuner::resolved(ResolvedAddress resolved) {
         return;
     }
     if (!resolved.ok) {
+        m_failureDetail = resolved.failureDetail;
         m_events.playlistFailed(resolved.failure);
         return;
     }
@@ -180,6 +181,11 @@ void Tuner::tick(int playerState) {
         if (playerState == wmppsPlaying) {
             m_policy.playing();
         } else if (endedState(playerState)) {
+            m_failure = m_player.lastReason();
+            m_failureDetail = m_player.lastError();
+            if (m_failure.isEmpty()) {
+                m_failure = QStringLiteral("The server ended the stream");
+            }
             carryOut(m_policy.failed());
             return;
         }
@@ -188,8 +194,10 @@ void Tuner::tick(int playerState) {
         std::fprintf(stderr, "orvanta: no stream data from %s for %lld s\n",
                      qUtf8Printable(addressWithoutSecrets(m_currentServer)),
                      static_cast<long long>(kNoDataLimit.count() / 1000));
+        m_failure = noDataText(kNoDataLimit);
+        m_failureDetail.clear();
         // The policy moves on first, so that a stop that throws loses no retry.
-        const ReconnectPolicy::Action action = m_policy.failed();
+        const ReconnectPolicy::Action action = m_policy.stalled(m_lastData);
         m_player.stop();
         carryOut(action);
         return;
@@ -245,7 +253,7 @@ bool Tuner::reconnecting() const {
 
 TunerStatus Tuner::status() const {
     if (m_gaveUp) {
-        return TunerStatus::of(TunerStatus::Kind::GaveUp);
+        return TunerStatus::gaveUp(m_failure);
     }
     if (const std::optional<std::chrono::milliseconds> left = m_policy.untilRetry()) {
         const auto seconds = static_cast<int>((left->count() + 999) / 1000);
@@ -260,12 +268,14 @@ void Tuner::carryOut(const ReconnectPolicy::Action& action) {
     if (action.kind == ReconnectPolicy::Action::Kind::Connect) {
         connect(action.server);
     } else if (action.kind == ReconnectPolicy::Action::Kind::GiveUp) {
-        giveUp(m_connectedRow, m_player.lastError());
+        giveUp(m_connectedRow, m_failure, m_failureDetail);
     }
 }
 
-void Tuner::giveUp(int server, const QString& reason) {
+void Tuner::giveUp(int server, const QString& reason, const QString& detail) {
     m_gaveUp = true;
+    m_failure = reason;
+    m_failureDetail = detail;
     m_events.gaveUp(server, reason);
 }
 
@@ -274,6 +284,8 @@ void Tuner::connect(int serverNo) {
     m_seenState = -1;
     m_lastData = m_clock.now();
     m_connectedRow = serverNo;
+    m_failure.clear();
+    m_failureDetail.clear();
     ++m_connections;
     m_player.setUrl(server);
     m_currentServer = server;

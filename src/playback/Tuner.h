@@ -51,9 +51,11 @@ public:
     // player goes on as it was.
     virtual void playlistFailed(const QString& reason) = 0;
     // No server of the request could be played: server is the row that
-    // failed last and reason the player's words for it, or -1 when the
-    // playlist names no server that may be played at all (none, only
-    // refused ones, or it could not be read); the player was stopped then.
+    // failed last and reason why, in one sentence, or -1 when the playlist
+    // names no server that may be played at all (none, only refused ones, or
+    // it could not be read); the player was stopped then.
+    // Tuner::failureDetail() has the technical words, for this and for
+    // playlistFailed().
     virtual void gaveUp(int /*server*/, const QString& /*reason*/) {}
 };
 
@@ -65,7 +67,8 @@ public:
 // or reconnects after a drop, as ReconnectPolicy decides. A connection that
 // brings no stream data to the audio output for kNoDataLimit, from the moment
 // the server was handed to the player, has stalled: the player is stopped and
-// it counts as failed, the same as a drop.
+// the policy is told, which retries it like a drop, or like a first
+// connection that stalled.
 //
 // Invariants: m_currentServer is the server last handed to the player, empty
 // before the first connection and after disconnectFromServer(). m_servers is
@@ -133,6 +136,9 @@ public:
     const QList<bool>& playable() const { return m_playable; }
     const QString& currentServer() const override { return m_currentServer; }
     const QString& stationName() const override { return m_stationName; }
+    // The last failure reported to the events as the library that met it
+    // said it; empty when it has no such words.
+    const QString& failureDetail() const { return m_failureDetail; }
     ReentryGate& gate() { return m_gate; }
     const ReentryGate& gate() const { return m_gate; }
 
@@ -143,7 +149,7 @@ private:
     // No stream data reached the output for kNoDataLimit. Reads the player's
     // data flag, so it runs once per tick.
     bool stalled();
-    void giveUp(int server, const QString& reason);
+    void giveUp(int server, const QString& reason, const QString& detail = {});
 
     MediaPlayer& m_player;
     Downloader& m_downloader;
@@ -168,4 +174,7 @@ private:
     unsigned m_requests = 0;  // counts resolves; only the latest one's answer counts
     bool m_gaveUp = false;
     bool m_saidNotKept = false;  // that the playlist file could not be written, once
+    // Why the connection last made failed: in words, and as the player said it.
+    QString m_failure;
+    QString m_failureDetail;
 };

@@ -392,11 +392,25 @@ unsigned COrvantaDlg::OnPowerBroadcast(unsigned nPowerEvent) {
 }
 
 void COrvantaDlg::setStateText(const QString& text) {
+    // The state has one line in the window; a reason under it takes the
+    // now-playing line, which has nothing to show after a give-up.
+    const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'));
+    const QString state = lineBreak < 0 ? text : text.left(lineBreak);
+    const QString reason = lineBreak < 0 ? QString() : text.mid(lineBreak + 1);
+    if (reason != m_reasonShown) {
+        if (m_reasonShown.isEmpty()) {
+            m_nowPlayingBehindReason = m_staticNowPlaying->text();
+        }
+        m_reasonShown = reason;
+        if (!m_session.clockRadio().toneSounding()) {
+            m_staticNowPlaying->setText(reason.isEmpty() ? m_nowPlayingBehindReason : reason);
+        }
+    }
     if (m_session.clockRadio().toneSounding()) {
-        m_stateBehindAlarm = text;
+        m_stateBehindAlarm = state;
         return;
     }
-    m_staticState->setText(text);
+    m_staticState->setText(state);
     Q_EMIT stateChanged();
 }
 
@@ -408,6 +422,10 @@ void COrvantaDlg::setConnectionText(const QString& text) {
 void COrvantaDlg::setNowPlayingText(const QString& text) {
     if (m_session.clockRadio().toneSounding()) {
         m_nowPlayingBehindAlarm = text;
+        return;
+    }
+    if (!m_reasonShown.isEmpty()) {
+        m_nowPlayingBehindReason = text;
         return;
     }
     m_staticNowPlaying->setText(text);

@@ -257,6 +257,10 @@ private:
     ListBox m_listStations;
     QLabel* m_staticState = nullptr;
     QLabel* m_staticNowPlaying = nullptr;
+    // The second line of the state text, shown in the now-playing line, and
+    // the now-playing text it covers.
+    QString m_reasonShown;
+    QString m_nowPlayingBehindReason;
     QLabel* m_staticConnection = nullptr;
     QCheckBox* m_chkShowBalloons = nullptr;
     QCheckBox* m_chkStartMinimized = nullptr;

@@ -16,6 +16,15 @@ void COrvantaDlg::serversChanged() {
     Q_EMIT stateChanged();
 }
 
+namespace {
+
+// The reason, and under it, when they say more, the words it came in.
+QString reasonWithDetail(const QString& reason, const QString& detail) {
+    return detail.isEmpty() || detail == reason ? reason : reason + QStringLiteral("\n\n") + detail;
+}
+
+}  // namespace
+
 void COrvantaDlg::playlistFailed(const QString& reason) {
     Q_EMIT stateChanged();
     playerFailed(m_session.tuner().stationName(), reason);
@@ -25,8 +34,10 @@ void COrvantaDlg::playlistFailed(const QString& reason) {
         std::fprintf(stderr, "orvanta: alarm station: %s\n", qPrintable(reason));
         return;
     }
+    const QString detail = m_session.tuner().failureDetail();
     reportFailure(QStringLiteral("Error during getting playlist!\nCan file be saved?"),
-                  QStringLiteral("Address: %1\n%2").arg(m_session.requestedAddress(), reason),
+                  QStringLiteral("Address: %1\n%2")
+                      .arg(m_session.requestedAddress(), detail.isEmpty() ? reason : detail),
                   reason);
 }
 
@@ -38,10 +49,12 @@ void COrvantaDlg::gaveUp(int server, const QString& reason) {
         playlistFailed(reason);
         return;
     }
+    playerFailed(m_session.tuner().stationName(), reason);
     if (QListWidgetItem* row = m_listServers.widget()->item(server)) {
-        row->setToolTip(reason);
+        const QString text = reasonWithDetail(reason, m_session.tuner().failureDetail());
+        row->setToolTip(text);
         // A screen reader reads the description, never the tooltip.
-        row->setData(Qt::AccessibleDescriptionRole, reason);
+        row->setData(Qt::AccessibleDescriptionRole, text);
     }
 }
 

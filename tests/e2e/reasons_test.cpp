@@ -113,9 +113,10 @@ private:
 };
 
 // The real program on a private X display, told to play a station whose only
-// server refuses: once the tuner gives up, the window says so and the failed
-// server's row holds the player's error text, for the mouse as a tooltip and
-// for a screen reader as the row's description.
+// server refuses: once the tuner gives up, the window says so and why, and
+// the failed server's row holds the reason and under it the player's own
+// words, for the mouse as a tooltip and for a screen reader as the row's
+// description.
 TEST(ReasonsTest, TheOnlyServerDeadTheWindowShowsTheStateAndTheReason) {
     LocalStation& station = LocalStation::shared();
     ASSERT_EQ(station.error(), QString());
@@ -124,8 +125,9 @@ TEST(ReasonsTest, TheOnlyServerDeadTheWindowShowsTheStateAndTheReason) {
     AccessibilityReader reader(desktop);
     ASSERT_TRUE(reader.connected()) << "no accessibility bus";
 
-    const QString deadServer =
-        QStringLiteral("http://127.0.0.1:%1/").arg(station.value(QStringLiteral("DEAD_PORT")));
+    const QString deadPort = station.value(QStringLiteral("DEAD_PORT"));
+    const QString deadServer = QStringLiteral("http://127.0.0.1:%1/").arg(deadPort);
+    const QString refused = QStringLiteral("Connection refused (127.0.0.1:%1)").arg(deadPort);
     E2eSandbox sandbox(&desktop);
     ASSERT_EQ(sandbox.error(), QString());
     sandbox.setVariable(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -136,33 +138,39 @@ TEST(ReasonsTest, TheOnlyServerDeadTheWindowShowsTheStateAndTheReason) {
     ASSERT_FALSE(sandbox.findMainWindow().isEmpty()) << "no main window";
 
     std::vector<AccessibleNode> nodes;
-    const auto stateShown = [&] {
+    bool stateShown = false;
+    bool reasonShown = false;
+    QString reason;
+    const auto read = [&] {
+        nodes = reader.nodes();
+        stateShown = reasonShown = false;
+        reason.clear();
         for (const AccessibleNode& node : nodes) {
-            if (node.role == QLatin1String("label") &&
-                node.name == QLatin1String("No server could be played")) {
-                return true;
+            if (node.role == QLatin1String("label")) {
+                stateShown = stateShown || node.name == QLatin1String("No server could be played");
+                // The reason stands in the line under the state.
+                reasonShown = reasonShown || node.name == refused;
+            }
+            if (node.role == QLatin1String("list item") && node.name.startsWith(deadServer)) {
+                reason = node.description;
             }
         }
-        return false;
+        // The bus may tell the row's description a moment after the labels.
+        return stateShown && reasonShown && reason.contains(QLatin1String("\n\n"));
     };
-    EXPECT_TRUE(E2eSandbox::waitFor(
-        [&] {
-            nodes = reader.nodes();
-            return stateShown() || process->state() != QProcess::Running;
-        },
-        kE2ePlayMs))
-        << "the state text never said so";
+    EXPECT_TRUE(E2eSandbox::waitFor([&] { return read() || process->state() != QProcess::Running; },
+                                    kE2ePlayMs))
+        << "the window never said so";
     ASSERT_EQ(process->state(), QProcess::Running) << sandbox.output(*process).toStdString();
 
-    QString reason;
-    for (const AccessibleNode& node : nodes) {
-        if (node.role == QLatin1String("list item") && node.name.startsWith(deadServer)) {
-            reason = node.description;
-        }
-    }
-    // The row names its server, then what the player said about it.
-    EXPECT_TRUE(reason.startsWith(deadServer)) << reason.toStdString();
-    EXPECT_GT(reason.section(QStringLiteral(": "), 1).trimmed().size(), 0) << reason.toStdString();
+    EXPECT_TRUE(stateShown);
+    EXPECT_TRUE(reasonShown) << "no label says " << refused.toStdString();
+    // The row says why, then what the player said about its server.
+    const QStringList paragraphs = reason.split(QStringLiteral("\n\n"));
+    ASSERT_EQ(paragraphs.size(), 2) << reason.toStdString();
+    EXPECT_EQ(paragraphs[0], refused);
+    EXPECT_TRUE(paragraphs[1].startsWith(deadServer)) << reason.toStdString();
+    EXPECT_TRUE(sandbox.output(*process).contains(refused)) << "standard error says it too";
 }
 
 // The real program on a private X display: an address that answers with a

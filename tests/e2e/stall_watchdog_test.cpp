@@ -1,4 +1,5 @@
 #include "support/E2eHarness.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/StallingProxy.h"
 
@@ -60,6 +61,40 @@ TEST(StallWatchdogTest, ASilentServerIsLeftWithinTwelveSecondsAndTheTitlesComeBa
         << dp::readable(sandbox.display().bytesFrom(mark));
     EXPECT_EQ(stallsReported(), 1) << sandbox.output(*process).toStdString();
     EXPECT_EQ(process->state(), QProcess::Running);
+}
+
+// A playlist whose one server takes the connection and never answers: it is
+// tried three times, each try left after 10 s, then the station gives up and
+// the history says why.
+TEST(StallWatchdogTest, AFirstConnectionThatStallsIsTriedThreeTimesAndTheHistorySaysWhy) {
+    const SilentListener silent;
+    LoopbackHttpServer http;
+    http.route("/silent.pls", {200,
+                               "[playlist]\nFile1=http://127.0.0.1:" +
+                                   QByteArray::number(silent.port()) + "/live\nNumberOfEntries=1\n",
+                               {"Content-Type: audio/x-scpls"}});
+    E2eSandbox sandbox;
+    ASSERT_EQ(sandbox.error(), QString());
+    ASSERT_TRUE(sandbox.writeFile(
+        QStringLiteral("Stations.settings"),
+        E2eSandbox::stationsBytes({{QStringLiteral("Silent"), http.url("/silent.pls")}})));
+    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
+                                  E2eSandbox::settingsBytes(0, true, false)));
+    QProcess& process = sandbox.start();
+    ASSERT_TRUE(sandbox.becomesRunningCopy(process)) << sandbox.output(process).toStdString();
+
+    const QByteArray failed = "\tSilent\t\tFailed: The server sent no data for 10 s\n";
+    EXPECT_TRUE(sandbox.waitFor(
+        [&] {
+            return sandbox.readFile(QStringLiteral("History.txt")).contains(failed) ||
+                   process.state() != QProcess::Running;
+        },
+        kE2ePlayMs))
+        << sandbox.readFile(QStringLiteral("History.txt")).toStdString();
+    EXPECT_EQ(sandbox.output(process).count(QLatin1String("no stream data")), 3)
+        << sandbox.output(process).toStdString();
+    EXPECT_EQ(sandbox.readFile(QStringLiteral("History.txt")).count(failed), 1);
+    EXPECT_EQ(process.state(), QProcess::Running);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ public:
     void refresh() override { ++refreshes; }
     bool dataFlowed() const override { return flowing; }
     QString lastError() const override { return error; }
+    QString lastReason() const override { return reason.isEmpty() ? error : reason; }
 
     const QStringList& calls() const { return m_calls; }
     const QStringList& reads() const { return *m_reads; }
@@ -49,7 +50,8 @@ public:
     bool flowing = true;   // stream data reaches the output
     QString artist;
     QString title;
-    QString error;  // what lastError() reports
+    QString error;   // what lastError() reports
+    QString reason;  // what lastReason() reports; error when empty
     Failures fail;
 
     // Told of every command as it is recorded.

@@ -283,7 +283,7 @@ TEST(CurlDownloaderFetch, AServerThatSendsNothingFailsAfterTheStallTime) {
                          QStringLiteral("download.out"), {});
 
     EXPECT_EQ(result.outcome, DownloadResult::Outcome::Failed);
-    EXPECT_EQ(result.failure, QStringLiteral("The server sent no data for 1 s."));
+    EXPECT_EQ(result.failure, QStringLiteral("The server sent no data for 1 s"));
 }
 
 TEST(CurlDownloaderFetch, AByteNowAndThenFailsAfterTheStallTime) {
@@ -297,7 +297,7 @@ TEST(CurlDownloaderFetch, AByteNowAndThenFailsAfterTheStallTime) {
         downloader.fetch(server.url("/slow.pls"), QStringLiteral("download.out"), {});
 
     EXPECT_EQ(result.outcome, DownloadResult::Outcome::Failed);
-    EXPECT_EQ(result.failure, QStringLiteral("The server sent no data for 1 s."));
+    EXPECT_EQ(result.failure, QStringLiteral("The server sent no data for 1 s"));
 }
 
 struct ReasonCase {
@@ -332,9 +332,8 @@ TEST_P(CurlDownloaderReasonTest, SaysWhyInWords) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, CurlDownloaderReasonTest,
     ::testing::Values(
-        ReasonCase{"NotFound", http("/missing.pls"), QStringLiteral("HTTP status 404 Not Found"),
-                   "404"},
-        ReasonCase{"ServerError", http("/broken.pls"), {}, "HTTP status 500"},
+        ReasonCase{"NotFound", http("/missing.pls"), QStringLiteral("HTTP 404 Not Found"), "404"},
+        ReasonCase{"ServerError", http("/broken.pls"), {}, "HTTP 500"},
         ReasonCase{"ConnectionRefused",
                    [](Routes& r) {
                        return QStringLiteral("http://127.0.0.1:%1/list.pls").arg(r.refusing.port());

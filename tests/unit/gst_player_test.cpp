@@ -1,3 +1,4 @@
+#include "playback/CurlDownloader.h"
 #include "playback/GstPlayer.h"
 #include "playback/TitleEncoding.h"
 #include "playback/TonePlayer.h"
@@ -312,6 +313,30 @@ TEST_F(GstPlayerTest, AFailureKeepsItsReasonWithoutSecrets) {
     }
     player().close();
     EXPECT_EQ(player().lastError(), QString());
+}
+
+// The HTTP source says only that its stream failed; the probe finds why, in
+// the sentence the downloader gives for the same address, and the source's
+// own words stay beside it.
+TEST(GstPlayerProbeTest, ADeadPortReadsAsARefusedConnectionAsTheDownloaderSaysIt) {
+    const RefusingPort refusing;
+    CurlDownloader probe;
+    QString error;
+    const std::unique_ptr<MediaPlayer> player =
+        createGstPlayer(testAudioSink(), &error, nullptr, &probe);
+    ASSERT_NE(player, nullptr) << error.toStdString();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/live").arg(refusing.port());
+
+    player->setUrl(url);
+    player->play();
+    ASSERT_EQ(pollUntilState(*player, wmppsReady).back(), wmppsReady);
+
+    const QString expected =
+        QStringLiteral("Connection refused (127.0.0.1:%1)").arg(refusing.port());
+    EXPECT_EQ(player->lastReason(), expected);
+    EXPECT_TRUE(player->lastError().startsWith(url + QStringLiteral(": ")))
+        << player->lastError().toStdString();
+    EXPECT_EQ(probe.fetch(url, QStringLiteral("download.out"), {}).failure, expected);
 }
 
 // An Ogg radio stream is a chain of songs, each with its own comments.

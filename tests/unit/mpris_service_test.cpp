@@ -154,6 +154,19 @@ TEST_F(MprisServiceTest, FixedPropertiesHaveTheirValues) {
     EXPECT_TRUE(mime.out.contains(QLatin1String("'audio/mpeg'"))) << mime.out.toStdString();
 }
 
+// The address goes to every client of the bus: no user name, password or query.
+TEST_F(MprisServiceTest, TheAddressKeepsItsSecrets) {
+    m_control.change(playing(QStringLiteral("Radio One"), {}, QStringLiteral("Song"),
+                             QStringLiteral("http://ann:pa55@127.0.0.1:8000/one?token=s3cret")));
+    const PrivateBus::Result got =
+        getProperty(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Metadata"));
+    EXPECT_TRUE(got.out.contains(QLatin1String("'xesam:url': <'http://127.0.0.1:8000/one'>")))
+        << got.out.toStdString() << got.err.toStdString();
+    for (const char* secret : {"ann", "pa55", "token", "s3cret"}) {
+        EXPECT_FALSE(got.out.contains(QLatin1String(secret))) << secret;
+    }
+}
+
 TEST_F(MprisServiceTest, MetadataFollowsTheMusicThroughChangeSignals) {
     QProcess& follower = m_bus.start(
         QStringLiteral("playerctl"),

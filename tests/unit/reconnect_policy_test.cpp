@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -13,7 +16,7 @@ using namespace std::chrono_literals;
 using Action = ReconnectPolicy::Action;
 using Kind = Action::Kind;
 
-enum class Event { Start, Playing, Failed, Poll, Suspend, Resume, Cancel, NetDown, NetUp };
+enum class Event { Start, Playing, Failed, Stalled, Poll, Suspend, Resume, Cancel, NetDown, NetUp };
 
 struct Step {
     std::chrono::milliseconds advance;  // the clock moves first
@@ -54,9 +57,9 @@ const std::vector<Step> kSequence = {
     {0ms, Event::Failed, kNone, true},
     {7999ms, Event::Poll, kNone, true},
     {1ms, Event::Poll, connect(0), false},
-    // Playing less than 30 s is a failed attempt; the delay goes on growing.
+    // Less than 5 s of audio is a failed attempt; the delay goes on growing.
     {0ms, Event::Playing, kNone, false},
-    {29s, Event::Failed, kNone, true},
+    {4999ms, Event::Failed, kNone, true},
     {16s, Event::Poll, connect(0), false},
     {0ms, Event::Failed, kNone, true},
     {32s, Event::Poll, connect(0), false},
@@ -66,9 +69,17 @@ const std::vector<Step> kSequence = {
     {0ms, Event::Failed, kNone, true},
     {59999ms, Event::Poll, kNone, true},
     {1ms, Event::Poll, connect(2), false},
-    // 30 s of music end the drop: the next one starts again from 1 s.
+    // 5 s of music end the drop: the next one starts again from 1 s.
     {0ms, Event::Playing, kNone, false},
-    {30s, Event::Failed, kNone, true},
+    {5s, Event::Failed, kNone, true},
+    {1s, Event::Poll, connect(2), false},
+    // A stall counts the audio up to the last data, not the silence after it.
+    {0ms, Event::Playing, kNone, false},
+    {14s, Event::Stalled, kNone, true},
+    {1999ms, Event::Poll, kNone, true},
+    {1ms, Event::Poll, connect(2), false},
+    {0ms, Event::Playing, kNone, false},
+    {15s, Event::Stalled, kNone, true},
     {1s, Event::Poll, connect(2), false},
     {0ms, Event::Failed, kNone, true},
     // Suspended: nothing is tried, however long it lasts.
@@ -103,7 +114,7 @@ const std::vector<Step> kSequence = {
     {1s, Event::Poll, connect(0), false},
 };
 
-Action apply(ReconnectPolicy& policy, const Step& step) {
+Action apply(ReconnectPolicy& policy, const MonotonicClock& clock, const Step& step) {
     switch (step.event) {
         case Event::Start:
             return policy.start(step.playable, step.first, step.local);
@@ -112,6 +123,9 @@ Action apply(ReconnectPolicy& policy, const Step& step) {
             return {};
         case Event::Failed:
             return policy.failed();
+        case Event::Stalled:
+            // As the tuner tells it, 10 s after the last data.
+            return policy.stalled(clock.now() - 10s);
         case Event::Poll:
             return policy.poll();
         case Event::Suspend:
@@ -196,6 +210,33 @@ const std::vector<Step> kNetworkSequence = {
     {0ms, Event::NetUp, kNone, false},
 };
 
+// A first connection that the server takes but never feeds.
+const std::vector<Step> kStallSequence = {
+    {0ms, Event::Start, connect(0), false, {true, true}},
+    {10s, Event::Stalled, kNone, true},
+    {999ms, Event::Poll, kNone, true},
+    {1ms, Event::Poll, connect(0), false},
+    {10s, Event::Stalled, kNone, true},
+    {2s, Event::Poll, connect(0), false},
+    // The third try on it stalls too: on to the next server at once.
+    {10s, Event::Stalled, connect(1), false},
+    // A refused retry is a failed try as well.
+    {10s, Event::Stalled, kNone, true},
+    {1s, Event::Poll, connect(1), false},
+    {0ms, Event::Failed, kNone, true},
+    {2s, Event::Poll, connect(1), false},
+    // Its tries are used up, and the list is not gone round: give up.
+    {0ms, Event::Failed, kGiveUp, false},
+    {10min, Event::Poll, kNone, false},
+    // A retry that plays makes it a stream that played: its drop waits 1 s.
+    {0ms, Event::Start, connect(0), false, {true, true}},
+    {10s, Event::Stalled, kNone, true},
+    {1s, Event::Poll, connect(0), false},
+    {0ms, Event::Playing, kNone, false},
+    {1s, Event::Failed, kNone, true},
+    {1s, Event::Poll, connect(0), false},
+};
+
 struct Sequence {
     const char* name;
     const std::vector<Step>* steps;
@@ -210,7 +251,7 @@ TEST_P(ReconnectPolicySequence, FollowsItsRows) {
     for (std::size_t row = 0; row < steps.size(); ++row) {
         const Step& step = steps[row];
         clock.advance(step.advance);
-        const Action action = apply(policy, step);
+        const Action action = apply(policy, clock, step);
         EXPECT_EQ(action.kind, step.expected.kind) << "row " << row;
         EXPECT_EQ(action.server, step.expected.server) << "row " << row;
         EXPECT_EQ(policy.retryPending(), step.retryPending) << "row " << row;
@@ -219,7 +260,8 @@ TEST_P(ReconnectPolicySequence, FollowsItsRows) {
 
 INSTANTIATE_TEST_SUITE_P(Policy, ReconnectPolicySequence,
                          ::testing::Values(Sequence{"FailoverAndBackOff", &kSequence},
-                                           Sequence{"Network", &kNetworkSequence}),
+                                           Sequence{"Network", &kNetworkSequence},
+                                           Sequence{"FirstConnectionStalls", &kStallSequence}),
                          CaseName());
 
 TEST(ReconnectPolicyTest, SaysWhenItWaitsForTheNetwork) {
@@ -251,6 +293,37 @@ TEST(ReconnectPolicyTest, TellsTheTimeLeftUntilTheRetry) {
     policy.cancel();
     EXPECT_FALSE(policy.wanted());
     EXPECT_EQ(policy.server(), -1);
+}
+
+// A stream that plays 10 s and drops, again and again, for five minutes:
+// every connection played, so each retry waits 1 s and most of the time is
+// heard.
+TEST(ReconnectPolicyTest, AStreamThatDropsEveryTenSecondsIsRetriedAfterASecondEachTime) {
+    FakeMonotonicClock clock;
+    ReconnectPolicy policy(clock);
+    const std::chrono::milliseconds end = clock.now() + 5min;
+    std::chrono::milliseconds heard{0};
+    std::string delays;
+    Action action = policy.start({true});
+    while (clock.now() < end) {
+        ASSERT_EQ(action, connect(0));
+        policy.playing();
+        const std::chrono::milliseconds played =
+            std::min<std::chrono::milliseconds>(10s, end - clock.now());
+        clock.advance(played);
+        heard += played;
+        EXPECT_EQ(policy.failed(), kNone);
+        const std::chrono::milliseconds wait = policy.untilRetry().value_or(0ms);
+        delays += std::to_string(wait.count() / 1000) + " ";
+        if (played == 10s) {
+            EXPECT_EQ(wait, 1s);
+        }
+        clock.advance(wait);
+        action = policy.poll();
+    }
+    std::printf("drops every 10 s: %lld s of 300 heard; delays: %s\n",
+                static_cast<long long>(heard.count() / 1000), delays.c_str());
+    EXPECT_GE(heard, 270s);
 }
 
 }  // namespace

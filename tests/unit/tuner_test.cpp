@@ -423,8 +423,8 @@ TEST_P(TunerStallTest, TenSecondsWithoutDataCountAsAFailure) {
 INSTANTIATE_TEST_SUITE_P(
     Stalls, TunerStallTest,
     ::testing::Values(
-        // A server that accepts and never sends: on to the next one at once.
-        StallCase{"NeverSends", wmppsTransitioning, false, stop() + connectTo(kServers[1])},
+        // A server that accepts and never sends: tried again on the same server after 1 s.
+        StallCase{"NeverSends", wmppsTransitioning, false, stop()},
         // A stream that stops sending: a drop, retried on the same server after 1 s.
         StallCase{"StopsSending", wmppsPlaying, true, stop()},
         StallCase{"RunsDryBuffering", wmppsBuffering, true, stop()}),
