@@ -44,8 +44,8 @@ bool RemoteCommandInbox::watch(std::function<void()> arrived) {
     QObject::connect(m_fileNotifier.get(), &QSocketNotifier::activated, &m_receiver,
                      [this] { readFileEvents(); });
     if (m_queue != nullptr) {
-        m_queueWatcher = std::thread([this] {
-            std::int32_t seen = m_queue->posts();
+        // Counted here, not on the thread: a post before it runs must wake it.
+        m_queueWatcher = std::thread([this, seen = m_queue->posts()]() mutable {
             while (!m_stopping.load()) {
                 seen = m_queue->waitForPost(seen);
                 if (!m_stopping.load()) {
