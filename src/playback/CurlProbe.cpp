@@ -1,6 +1,7 @@
 // The connection probe of CurlDownloader.
 #include "playback/CurlDownloader.h"
 #include "playback/ErrorText.h"
+#include "playback/UserAgent.h"
 
 #include <memory>
 
@@ -60,7 +61,7 @@ QString CurlDownloader::whyUnreachable(const QString& url, const std::atomic<boo
         api->easySetopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(m_connectTimeout.count())) ==
             CURLE_OK &&
         api->easySetopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        api->easySetopt(handle, CURLOPT_USERAGENT, "Orvanta/1.0") == CURLE_OK &&
+        api->easySetopt(handle, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK &&
         api->easySetopt(handle, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK &&
         api->easySetopt(handle, CURLOPT_HTTP200ALIASES, icyStatus.get()) == CURLE_OK &&
         api->easySetopt(handle, CURLOPT_HEADERFUNCTION, &takeStatus) == CURLE_OK &&
