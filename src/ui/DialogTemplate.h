@@ -27,6 +27,10 @@ struct ControlSpec {
     QString text;
     unsigned style;
     QRect rect;
+    // For screen readers: a name where the control shows no words of its own
+    // (the words of the label beside it), a description where they are not enough.
+    QString accessibleName;
+    QString accessibleDescription;
 };
 
 struct DialogSpec {
@@ -57,8 +61,8 @@ private:
 QFont dialogFont();
 
 // Creates the template's controls as children of dialog, sized and placed from
-// dialog units, with the object name "ctl<id>" for addressed controls and the
-// tab order of the template.
+// dialog units, with the object name "ctl<id>" for addressed controls, the
+// accessible names and descriptions and the tab order of the template.
 void buildDialog(QDialog& dialog, const DialogSpec& dialogTemplate);
 
 // The control of dialog with the given id, or null.

@@ -24,11 +24,17 @@ const unsigned kEdit = kBorder | kTabStop | kEditAutoHScroll;
 const unsigned kLabel = kStaticLeft | kGroup;
 const unsigned kCombo = kComboDropDownList | kVScroll | kTabStop;
 
-ControlSpec button(int id, const char* text, unsigned style, QRect rect) {
-    return {id, QStringLiteral("Button"), QString::fromUtf8(text), style, rect};
+// A button speaks its own text; description only where the text is not enough.
+ControlSpec button(int id, const char* text, unsigned style, QRect rect,
+                   const char* description = "") {
+    return {id,        QStringLiteral("Button"),      QString::fromUtf8(text), style, rect,
+            QString(), QString::fromUtf8(description)};
 }
-ControlSpec control(int id, const char* cls, const char* text, unsigned style, QRect rect) {
-    return {id, QString::fromLatin1(cls), QString::fromUtf8(text), style, rect};
+// name: the words of the label beside a control that shows none of its own.
+ControlSpec control(int id, const char* cls, const char* text, unsigned style, QRect rect,
+                    const char* name = "", const char* description = "") {
+    return {id,   QString::fromLatin1(cls), QString::fromUtf8(text),       style,
+            rect, QString::fromUtf8(name),  QString::fromUtf8(description)};
 }
 
 DialogSpec mainDialog() {
@@ -36,23 +42,32 @@ DialogSpec mainDialog() {
             QStringLiteral("Orvanta"),
             QSize(429, 283),
             {
-                control(IDC_ADDRESS, "Edit", "", kEdit, QRect(44, 252, 160, 14)),
+                control(IDC_ADDRESS, "Edit", "", kEdit, QRect(44, 252, 160, 14), "Address",
+                        "A playlist or stream address that Play plays without adding a station"),
                 button(IDC_PLAY, "Play", kButton, QRect(209, 252, 50, 14)),
                 button(IDC_STOP, "STOP", kButton, QRect(208, 14, 50, 14)),
                 button(IDOK, "Quit / Close", kButton, QRect(317, 261, 50, 14)),
                 button(IDC_MINIMIZE, "Minimize", kButton, QRect(372, 261, 50, 14)),
                 control(-1, "Static", "Address:", kLabel, QRect(11, 254, 30, 8)),
-                control(IDC_ADDRESSLIST, "ListBox", "", kListStyle, QRect(281, 14, 132, 147)),
-                control(IDC_STATE, "Static", "Stopped", kLabel, QRect(13, 186, 106, 8)),
-                control(IDC_NOWPLAYING, "Static", "........", kLabel, QRect(13, 198, 250, 8)),
+                control(IDC_ADDRESSLIST, "ListBox", "", kListStyle, QRect(281, 14, 132, 147),
+                        "Servers list",
+                        "The station's servers; Enter or a double click connects to one"),
+                control(IDC_STATE, "Static", "Stopped", kLabel, QRect(13, 186, 106, 8), "",
+                        "Playback state"),
+                control(IDC_NOWPLAYING, "Static", "........", kLabel, QRect(13, 198, 250, 8), "",
+                        "Now playing"),
                 button(-1, "Servers list", kGroupBox, QRect(272, 2, 150, 169)),
                 button(-1, "Radio stations", kGroupBox, QRect(7, 2, 258, 169)),
-                control(IDC_STATIONSLIST, "ListBox", "", kListStyle, QRect(15, 14, 188, 147)),
+                control(IDC_STATIONSLIST, "ListBox", "", kListStyle, QRect(15, 14, 188, 147),
+                        "Radio stations",
+                        "Enter or a double click plays the station, Delete removes it"),
                 button(IDC_NEWSTATIONBTN, "New...", kButton, QRect(208, 113, 50, 14)),
                 button(IDC_EDITSTATIONBTN, "Edit...", kButton, QRect(208, 130, 50, 14)),
                 button(IDC_REMOVESTATIONBTN, "Remove...", kButton, QRect(208, 147, 50, 14)),
-                control(IDC_CONNECTION, "Static", "Not connected", kLabel, QRect(127, 186, 136, 8)),
-                button(IDC_SHOWBALOONS, "Show baloons", kCheck, QRect(279, 187, 134, 10)),
+                control(IDC_CONNECTION, "Static", "Not connected", kLabel, QRect(127, 186, 136, 8),
+                        "", "Connection"),
+                button(IDC_SHOWBALOONS, "Show baloons", kCheck, QRect(279, 187, 134, 10),
+                       "Notifications when the title changes and when playing stops"),
                 button(-1, "Status", kGroupBox, QRect(7, 174, 258, 44)),
                 button(-1, "Options", kGroupBox, QRect(272, 174, 150, 66)),
                 button(-1, "Play single playlist", kGroupBox, QRect(7, 242, 258, 33)),
@@ -62,12 +77,16 @@ DialogSpec mainDialog() {
                 button(IDC_NEXTSTATION, "Next", kButton, QRect(208, 48, 50, 14)),
                 button(IDC_MOVEUP, "Move up", kButton, QRect(208, 79, 50, 14)),
                 button(IDC_MOVEDOWN, "Move down", kButton, QRect(207, 96, 50, 14)),
-                button(IDC_STARTMINIMIZED, "Minimized on start", kCheck, QRect(279, 200, 73, 10)),
-                button(IDC_EXTENDEDSTOP, "Extended stop message", kCheck, QRect(279, 212, 93, 10)),
-                button(IDC_DATEWITHTIME, "Date with time", kCheck, QRect(279, 225, 62, 10)),
+                button(IDC_STARTMINIMIZED, "Minimized on start", kCheck, QRect(279, 200, 73, 10),
+                       "Orvanta starts in the tray, without its window"),
+                button(IDC_EXTENDEDSTOP, "Extended stop message", kCheck, QRect(279, 212, 93, 10),
+                       "The external display shows a longer message when playing stops"),
+                button(IDC_DATEWITHTIME, "Date with time", kCheck, QRect(279, 225, 62, 10),
+                       "The external display's clock shows the date too"),
                 control(-1, "Static", "Volume", kLabel, QRect(13, 227, 28, 8)),
-                control(IDC_VOLUME, "Slider", "", kTabStop, QRect(42, 224, 180, 14)),
-                control(IDC_VOLUMETEXT, "Static", "100 %", kLabel, QRect(226, 227, 34, 8)),
+                control(IDC_VOLUME, "Slider", "", kTabStop, QRect(42, 224, 180, 14), "Volume"),
+                control(IDC_VOLUMETEXT, "Static", "100 %", kLabel, QRect(226, 227, 34, 8), "",
+                        "Volume"),
             }};
 }
 
@@ -76,7 +95,7 @@ DialogSpec aboutDialog() {
             QStringLiteral("About Orvanta"),
             QSize(170, 125),
             {
-                control(IDR_MAINFRAME, "Static", "", kStaticIcon, QRect(14, 14, 21, 20)),
+                control(IDR_MAINFRAME, "Static", "", kStaticIcon, QRect(14, 14, 21, 20), "Orvanta"),
                 control(-1, "Static", "Orvanta, Version 1.0", kStaticNoPrefix | kGroup,
                         QRect(42, 14, 114, 8)),
                 control(-1, "Static", "Internet radio for the desktop", kStaticLeft,
@@ -96,8 +115,9 @@ DialogSpec editStationDialog() {
             QStringLiteral("Add/Edit station..."),
             QSize(224, 67),
             {
-                control(IDC_STATIONNAME, "Edit", "", kEdit, QRect(64, 9, 153, 14)),
-                control(IDC_ADDRESS, "Edit", "", kEdit, QRect(64, 27, 153, 14)),
+                control(IDC_STATIONNAME, "Edit", "", kEdit, QRect(64, 9, 153, 14), "Station name"),
+                control(IDC_ADDRESS, "Edit", "", kEdit, QRect(64, 27, 153, 14), "Address",
+                        "The address of the station's playlist or stream"),
                 button(IDOK, "OK", kDefPushButton | kTabStop, QRect(113, 46, 50, 14)),
                 button(IDCANCEL, "Cancel", kButton, QRect(167, 46, 50, 14)),
                 control(-1, "Static", "Station name", kStaticLeft, QRect(10, 12, 43, 8)),
@@ -116,27 +136,41 @@ DialogSpec configurationDialog() {
                 control(-1, "Static", "Baudrate", kStaticLeft, QRect(14, 28, 30, 8)),
                 control(-1, "Static", "Data bits", kStaticLeft, QRect(14, 47, 30, 8)),
                 control(-1, "Static", "Stop bits", kStaticLeft, QRect(14, 66, 29, 8)),
-                control(IDC_BAUDRATE, "ComboBox", "", kCombo, QRect(68, 26, 58, 30)),
-                control(IDC_DATABITS, "ComboBox", "", kCombo, QRect(68, 45, 58, 30)),
-                control(IDC_STOPBITS, "ComboBox", "", kCombo, QRect(68, 64, 58, 30)),
-                control(IDC_PARITY, "ComboBox", "", kCombo, QRect(68, 83, 58, 30)),
+                control(IDC_BAUDRATE, "ComboBox", "", kCombo, QRect(68, 26, 58, 30), "Baudrate"),
+                control(IDC_DATABITS, "ComboBox", "", kCombo, QRect(68, 45, 58, 30), "Data bits"),
+                control(IDC_STOPBITS, "ComboBox", "", kCombo, QRect(68, 64, 58, 30), "Stop bits"),
+                control(IDC_PARITY, "ComboBox", "", kCombo, QRect(68, 83, 58, 30), "Parity"),
                 control(-1, "Static", "Parity", kStaticLeft, QRect(14, 85, 20, 8)),
-                control(IDC_PORTNAME, "ComboBox", "", kCombo, QRect(68, 6, 58, 30)),
+                control(IDC_PORTNAME, "ComboBox", "", kCombo, QRect(68, 6, 58, 30), "Port name",
+                        "A serial device such as /dev/ttyUSB0, or lcdproc://HOST:PORT for a "
+                        "display server"),
                 button(IDC_AUTOCONNECT, "Connect automatically after program starts up", kCheck,
                        QRect(14, 103, 164, 10)),
             }};
 }
 
-}  // namespace
-
-const DialogSpec& dialog(int id) {
-    static const std::map<int, DialogSpec> dialogs = {
+const std::map<int, DialogSpec>& dialogs() {
+    static const std::map<int, DialogSpec> templates = {
         {IDD_ABOUTBOX, aboutDialog()},
         {IDD_ORVANTA_DIALOG, mainDialog()},
         {IDD_EDITSTATION, editStationDialog()},
         {IDD_CONFIGURATION, configurationDialog()},
     };
-    return dialogs.at(id);
+    return templates;
+}
+
+}  // namespace
+
+const DialogSpec& dialog(int id) {
+    return dialogs().at(id);
+}
+
+std::vector<int> dialogIds() {
+    std::vector<int> ids;
+    for (const auto& entry : dialogs()) {
+        ids.push_back(entry.first);
+    }
+    return ids;
 }
 
 QString string(int id) {
