@@ -9,7 +9,7 @@ a control's:
   close:TITLE>NAME  presses the control and waits until the window is gone
   keys:TITLE>KEYS   gives the window the keyboard focus and types KEYS (xdotool's names)
   menu:TITLE>NAME   right-clicks the control, which opens the window's context menu
-  pick:NAME         clicks the item of the open context menu
+  pick:NAME         clicks the item of the context menu just opened
 
 Each node of a tree is one line of tab-separated fields: the window's title, the
 depth, the role, the name, the description, the states "showing" and
@@ -23,6 +23,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 WAIT_SECONDS = 20
 
@@ -145,15 +146,28 @@ def give_focus(title):
     xdotool("windowfocus", "--sync", windows[0])
 
 
-def open_popup(app_name):
-    app = application(app_name)
-    if app is None:
-        return None
-    for index in range(app.childCount):
-        window = app.getChildAtIndex(index)
-        if window is not None and window.getRole() == pyatspi.ROLE_POPUP_MENU and showing(window):
-            return window
-    return None
+def open_menu():
+    # An open context menu is no child of the application: it is found
+    # through the item that takes the focus when Down is typed into it.
+    menus = []
+
+    def focused(event):
+        if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_MENU_ITEM:
+            menus.append(event.source.parent)
+            pyatspi.Registry.stop()
+
+    def type_down():
+        xdotool("key", "Down")
+        return False
+
+    pyatspi.Registry.registerEventListener(focused, "object:state-changed:focused")
+    GLib.idle_add(type_down)
+    GLib.timeout_add_seconds(WAIT_SECONDS, pyatspi.Registry.stop)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(focused, "object:state-changed:focused")
+    if not menus:
+        raise Missing("an open context menu")
+    return menus[0]
 
 
 def run(app_name, step):
@@ -163,8 +177,9 @@ def run(app_name, step):
         print_tree(argument, window)
         return
     if verb == "pick":
-        menu = wait_for("a context menu", lambda: open_popup(app_name))
-        item = wait_for("the menu item %r" % argument, lambda: control(menu, argument))
+        item = control(open_menu(), argument)
+        if item is None:
+            raise Missing("the menu item %r" % argument)
         click(item, 1)
         return
     title, _, name = argument.partition(">")

@@ -48,7 +48,7 @@ void writeFile(const QString& name, const QByteArray& bytes) {
 
 // Starts Orvanta with accessibility on, on a desktop with an accessibility
 // bus, and reads its windows through AT-SPI as a screen reader does: the main
-// window, and each window opened from it with a button or its key.
+// window, and each window opened from it with a button, a key or its context menu.
 TEST(AccessibleTreeDesktopTest, EveryControlOfEveryWindowHasANameAndTheMainWindowIsAFrame) {
     DesktopSession session;
     ASSERT_EQ(session.error(), QString());
@@ -90,6 +90,14 @@ TEST(AccessibleTreeDesktopTest, EveryControlOfEveryWindowHasANameAndTheMainWindo
         QStringLiteral("keys:Orvanta>ctrl+t"),
         QStringLiteral("show:Sleep timer"),
         QStringLiteral("close:Sleep timer>Close"),
+        QStringLiteral("menu:Orvanta>Status"),
+        QStringLiteral("pick:Alarm..."),
+        QStringLiteral("show:Alarm"),
+        QStringLiteral("close:Alarm>Cancel"),
+        QStringLiteral("menu:Orvanta>Status"),
+        QStringLiteral("pick:About Orvanta..."),
+        QStringLiteral("show:About Orvanta"),
+        QStringLiteral("close:About Orvanta>OK"),
     };
     // Debian's own interpreter, which has the AT-SPI bindings.
     QProcess& reader = session.start(
@@ -124,7 +132,8 @@ TEST(AccessibleTreeDesktopTest, EveryControlOfEveryWindowHasANameAndTheMainWindo
     EXPECT_EQ(windows,
               (QStringList{QStringLiteral("Orvanta"), QStringLiteral("Add/Edit station..."),
                            QStringLiteral("Configuration"), QStringLiteral("Find stations"),
-                           QStringLiteral("History"), QStringLiteral("Sleep timer")}));
+                           QStringLiteral("History"), QStringLiteral("Sleep timer"),
+                           QStringLiteral("Alarm"), QStringLiteral("About Orvanta")}));
 
     // The controls that had no name at all.
     struct Expected {
