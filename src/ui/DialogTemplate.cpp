@@ -112,11 +112,11 @@ void buildDialog(QDialog& dialog, const DialogSpec& dialogTemplate) {
             widget->setAccessibleName(control.accessibleName);
             named.push_back(widget);
         }
-        if (auto* label = qobject_cast<QLabel*>(widget)) {
-            labels.push_back(label);
-        }
         if (!control.accessibleDescription.isEmpty()) {
             widget->setAccessibleDescription(control.accessibleDescription);
+        }
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            labels.push_back(label);
         }
         if (qobject_cast<QGroupBox*>(widget)) {
             groups.push_back(widget);
