@@ -126,7 +126,13 @@ def centre(node):
 
 
 def xdotool(*words):
-    subprocess.run(["xdotool", *words], check=True)
+    try:
+        return subprocess.run(["xdotool", *words], check=True, capture_output=True, text=True,
+                              timeout=WAIT_SECONDS).stdout
+    except subprocess.TimeoutExpired:
+        raise Missing("xdotool %s to finish" % " ".join(words))
+    except subprocess.CalledProcessError:
+        raise Missing("xdotool %s to succeed" % " ".join(words))
 
 
 def click(node, button):
@@ -135,12 +141,7 @@ def click(node, button):
 
 
 def give_focus(title):
-    windows = subprocess.run(
-        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
-        check=True,
-        capture_output=True,
-        text=True,
-    ).stdout.split()
+    windows = xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
     if not windows:
         raise Missing("an X window named %r" % title)
     xdotool("windowfocus", "--sync", windows[0])
