@@ -1,5 +1,7 @@
 #include "ui/CAlarmDlg.h"
 
+#include "ui/Accessibility.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -26,6 +28,7 @@ CAlarmDlg::CAlarmDlg(const AlarmSettings& alarm, const Stations& stations, QWidg
     const QLocale c = QLocale::c();
     for (int day = 1; day <= 7; ++day) {
         QCheckBox* box = new QCheckBox(c.dayName(day, QLocale::ShortFormat), this);
+        box->setAccessibleDescription(QStringLiteral("Repeat on %1").arg(c.dayName(day)));
         box->setChecked(alarm.days.contains(day));
         days->addWidget(box);
         m_days.at(day - 1) = box;
@@ -44,12 +47,16 @@ CAlarmDlg::CAlarmDlg(const AlarmSettings& alarm, const Stations& stations, QWidg
     m_volume->setValue(alarm.volume);
 
     auto* form = new QFormLayout(this);
+    const auto row = [form](const QString& label, QWidget* field) {
+        form->addRow(label, field);
+        nameControl(*field, label);
+    };
     form->addRow(m_enabled);
-    form->addRow(QStringLiteral("Time:"), m_time);
+    row(QStringLiteral("Time:"), m_time);
     form->addRow(QStringLiteral("Repeat on:"), days);
     form->addRow(QString(), new QLabel(QStringLiteral("No day: once"), this));
-    form->addRow(QStringLiteral("Station:"), m_station);
-    form->addRow(QStringLiteral("Volume:"), m_volume);
+    row(QStringLiteral("Station:"), m_station);
+    row(QStringLiteral("Volume:"), m_volume);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <cstdio>
@@ -186,6 +187,7 @@ void CConfigurationDlg::DoDataExchange() {
     // A port the system does not list (an adapter plugged in later, a
     // display server elsewhere) is typed in.
     m_comboPortName->setEditable(true);
+    m_comboPortName->lineEdit()->setAccessibleName(m_comboPortName->accessibleName());
     m_comboPortName->setInsertPolicy(QComboBox::NoInsert);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/CHistoryDlg.h"
 
 #include "stations/SongHistory.h"
+#include "ui/Accessibility.h"
 #include "ui/ModalHost.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@ CHistoryDlg::CHistoryDlg(SongHistory& history, ModalHost& modal, QWidget* parent
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    nameControl(*m_list, windowTitle(),
+                QStringLiteral("The titles heard, newest first; Ctrl+C copies"));
 
     m_list->installEventFilter(this);
 

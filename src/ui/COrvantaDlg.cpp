@@ -3,6 +3,7 @@
 #include "playback/MediaPlayer.h"
 #include "playback/NetworkStatus.h"
 #include "stations/StationsFile.h"
+#include "ui/Accessibility.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CHistoryDlg.h"
 #include "ui/FindStationsDlg.h"
@@ -88,6 +89,7 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
                                 platform.preferences, platform.tone, platform.steadyClock,
                                 platform.files, platform.inbox, platform.recorder},
                 SessionViews{*this, *this, *this, *this, *this, *this}) {
+    presentAsWindow(*this);
     // A top-level window with its own taskbar entry, a close box and a
     // maximise box; Minimize hides it to the tray, so there is no minimise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -1,5 +1,7 @@
 #include "ui/CSleepTimerDlg.h"
 
+#include "ui/Accessibility.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -17,7 +19,9 @@ CSleepTimerDlg::CSleepTimerDlg(int minutes, int minutesLeft, QWidget* parent)
     m_state->setObjectName(QStringLiteral("timerState"));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Stop playing after:"), m_minutes);
+    const QString after = QStringLiteral("Stop playing after:");
+    form->addRow(after, m_minutes);
+    nameControl(*m_minutes, after);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* start = buttons->addButton(QStringLiteral("Start"), QDialogButtonBox::AcceptRole);
     start->setDefault(true);

@@ -1,5 +1,7 @@
 #include "ui/DialogTemplate.h"
 
+#include "ui/Accessibility.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -127,6 +129,8 @@ void buildDialog(QDialog& dialog, const DialogSpec& dialogTemplate) {
 
     QWidget* previous = nullptr;
     std::vector<QWidget*> groups;
+    std::vector<QLabel*> labels;
+    std::vector<QWidget*> named;
     for (const ControlSpec& control : dialogTemplate.controls) {
         QWidget* widget = makeControl(control, &dialog);
         widget->setGeometry(placeOf(control, units, widget, dialogTemplate.size.width()));
@@ -135,6 +139,16 @@ void buildDialog(QDialog& dialog, const DialogSpec& dialogTemplate) {
                             static_cast<unsigned>(&control - &dialogTemplate.controls[0]));
         if (control.id != -1) {
             widget->setObjectName(QStringLiteral("ctl%1").arg(control.id));
+        }
+        if (!control.accessibleName.isEmpty()) {
+            widget->setAccessibleName(control.accessibleName);
+            named.push_back(widget);
+        }
+        if (!control.accessibleDescription.isEmpty()) {
+            widget->setAccessibleDescription(control.accessibleDescription);
+        }
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            labels.push_back(label);
         }
         if (qobject_cast<QGroupBox*>(widget)) {
             groups.push_back(widget);
@@ -150,6 +164,15 @@ void buildDialog(QDialog& dialog, const DialogSpec& dialogTemplate) {
     }
     for (QWidget* group : groups) {
         group->lower();
+    }
+    // Screen readers on Linux speak a drop-down list's value as its name and
+    // find its label through the label's buddy.
+    for (QWidget* widget : named) {
+        for (QLabel* label : labels) {
+            if (accessibleWords(label->text()) == widget->accessibleName()) {
+                label->setBuddy(widget);
+            }
+        }
     }
 }
 

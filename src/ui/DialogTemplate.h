@@ -39,6 +39,10 @@ struct ControlSpec {
     unsigned style;
     QRect rect;
     unsigned follow = 0;  // follow:: flags
+    // For screen readers: a name where the control shows no words of its own
+    // (the words of the label beside it), a description where they are not enough.
+    QString accessibleName;
+    QString accessibleDescription;
 };
 
 struct DialogSpec {
@@ -73,8 +77,8 @@ QFont dialogFont();
 QRect followGrowth(const QRect& place, unsigned follow, const QSize& extra);
 
 // Creates the template's controls as children of dialog, sized and placed from
-// dialog units, with the object name "ctl<id>" for addressed controls and the
-// tab order of the template.
+// dialog units, with the object name "ctl<id>" for addressed controls, the
+// accessible names and descriptions and the tab order of the template.
 void buildDialog(QDialog& dialog, const DialogSpec& dialogTemplate);
 
 // Lets the dialog grow from its template size up, with its controls moved

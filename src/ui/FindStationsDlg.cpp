@@ -1,5 +1,7 @@
 #include "ui/FindStationsDlg.h"
 
+#include "ui/Accessibility.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +27,7 @@ QLineEdit* field(const QString& name, const QString& placeholder, QWidget* paren
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setPlaceholderText(placeholder);
+    nameControl(*edit, placeholder);
     return edit;
 }
 
@@ -44,10 +47,13 @@ FindStationsDlg::FindStationsDlg(DirectoryConnection& directory, QWidget* parent
     m_spinBitrate->setRange(0, 1000);
     m_spinBitrate->setSuffix(QStringLiteral(" kbit/s"));
     m_spinBitrate->setSpecialValueText(QStringLiteral("Any bitrate"));
+    nameControl(*m_spinBitrate, QStringLiteral("Bitrate"),
+                QStringLiteral("The lowest bitrate in kbit/s"));
     m_btnSearch = button(QStringLiteral("&Search"), this);
 
     m_table = new QTableWidget(0, 6, this);
     m_table->setObjectName(QStringLiteral("results"));
+    nameControl(*m_table, QStringLiteral("Stations found"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Country"),
                                         QStringLiteral("Codec"), QStringLiteral("Bitrate"),
                                         QStringLiteral("Tags"), QStringLiteral("Votes")});

@@ -24,12 +24,17 @@ const unsigned kEdit = kBorder | kTabStop | kEditAutoHScroll;
 const unsigned kLabel = kStaticLeft | kGroup;
 const unsigned kCombo = kComboDropDownList | kVScroll | kTabStop;
 
-ControlSpec button(int id, const char* text, unsigned style, QRect rect, unsigned follows = 0) {
-    return {id, QStringLiteral("Button"), QString::fromUtf8(text), style, rect, follows};
+// A button speaks its own text; description only where the text is not enough.
+ControlSpec button(int id, const char* text, unsigned style, QRect rect, unsigned follows = 0,
+                   const char* description = "") {
+    return {id,        QStringLiteral("Button"),      QString::fromUtf8(text), style, rect, follows,
+            QString(), QString::fromUtf8(description)};
 }
+// name: the words of the label beside a control that shows none of its own.
 ControlSpec control(int id, const char* cls, const char* text, unsigned style, QRect rect,
-                    unsigned follows = 0) {
-    return {id, QString::fromLatin1(cls), QString::fromUtf8(text), style, rect, follows};
+                    unsigned follows = 0, const char* name = "", const char* description = "") {
+    return {id,      QString::fromLatin1(cls), QString::fromUtf8(text),       style, rect,
+            follows, QString::fromUtf8(name),  QString::fromUtf8(description)};
 }
 
 // The main window's columns: the stations on the left, the servers and the
@@ -47,29 +52,34 @@ DialogSpec mainDialog() {
         QStringLiteral("Orvanta"),
         QSize(429, 283),
         {
-            control(IDC_ADDRESS, "Edit", "", kEdit, QRect(44, 252, 160, 14), kBelow | kLeftWidth),
+            control(IDC_ADDRESS, "Edit", "", kEdit, QRect(44, 252, 160, 14), kBelow | kLeftWidth,
+                    "Address",
+                    "A playlist or stream address that Play plays without adding a station"),
             button(IDC_PLAY, "Play", kButton, QRect(209, 252, 50, 14), kBelow | kLeftButton),
             button(IDC_STOP, "STOP", kButton, QRect(208, 14, 50, 14), kLeftButton),
             button(IDOK, "Quit / Close", kButton, QRect(317, 261, 50, 14), kBelow | kRightEdge),
             button(IDC_MINIMIZE, "Minimize", kButton, QRect(372, 261, 50, 14), kBelow | kRightEdge),
             control(-1, "Static", "Address:", kLabel, QRect(11, 254, 30, 8), kBelow),
             control(IDC_ADDRESSLIST, "ListBox", "", kListStyle, QRect(281, 14, 132, 147),
-                    kRightColumn | kHeight),
-            control(IDC_STATE, "Static", "Stopped", kLabel, QRect(13, 186, 106, 8), kBelow),
+                    kRightColumn | kHeight, "Servers list",
+                    "The station's servers; Enter or a double click connects to one"),
+            control(IDC_STATE, "Static", "Stopped", kLabel, QRect(13, 186, 106, 8), kBelow, "",
+                    "Playback state"),
             control(IDC_NOWPLAYING, "Static", "........", kLabel, QRect(13, 198, 250, 8),
-                    kBelow | kLeftWidth),
+                    kBelow | kLeftWidth, "", "Now playing"),
             button(-1, "Servers list", kGroupBox, QRect(272, 2, 150, 169), kRightColumn | kHeight),
             button(-1, "Radio stations", kGroupBox, QRect(7, 2, 258, 169), kLeftList),
-            control(IDC_STATIONSLIST, "ListBox", "", kListStyle, QRect(15, 14, 188, 147),
-                    kLeftList),
+            control(IDC_STATIONSLIST, "ListBox", "", kListStyle, QRect(15, 14, 188, 147), kLeftList,
+                    "Radio stations",
+                    "Enter or a double click plays the station, Delete removes it"),
             button(IDC_NEWSTATIONBTN, "New...", kButton, QRect(208, 113, 50, 14), kLeftButton),
             button(IDC_EDITSTATIONBTN, "Edit...", kButton, QRect(208, 130, 50, 14), kLeftButton),
             button(IDC_REMOVESTATIONBTN, "Remove...", kButton, QRect(208, 147, 50, 14),
                    kLeftButton),
             control(IDC_CONNECTION, "Static", "Not connected", kLabel, QRect(127, 186, 136, 8),
-                    kBelow | kLeftWidth),
+                    kBelow | kLeftWidth, "", "Connection"),
             button(IDC_SHOWBALOONS, "Show baloons", kCheck, QRect(279, 187, 134, 10),
-                   kBelow | kLeftX),
+                   kBelow | kLeftX, "Notifications when the title changes and when playing stops"),
             button(-1, "Status", kGroupBox, QRect(7, 174, 258, 44), kBelow | kLeftWidth),
             button(-1, "Options", kGroupBox, QRect(272, 174, 150, 66), kBelow | kRightColumn),
             button(-1, "Play single playlist", kGroupBox, QRect(7, 242, 258, 33),
@@ -81,94 +91,115 @@ DialogSpec mainDialog() {
             button(IDC_MOVEUP, "Move up", kButton, QRect(208, 79, 50, 14), kLeftButton),
             button(IDC_MOVEDOWN, "Move down", kButton, QRect(207, 96, 50, 14), kLeftButton),
             button(IDC_STARTMINIMIZED, "Minimized on start", kCheck, QRect(279, 200, 73, 10),
-                   kBelow | kLeftX),
+                   kBelow | kLeftX, "Orvanta starts in the tray, without its window"),
             button(IDC_EXTENDEDSTOP, "Extended stop message", kCheck, QRect(279, 212, 93, 10),
-                   kBelow | kLeftX),
+                   kBelow | kLeftX,
+                   "The external display shows a longer message when playing stops"),
             button(IDC_DATEWITHTIME, "Date with time", kCheck, QRect(279, 225, 62, 10),
-                   kBelow | kLeftX),
+                   kBelow | kLeftX, "The external display's clock shows the date too"),
             control(-1, "Static", "Volume", kLabel, QRect(13, 227, 28, 8), kBelow),
             control(IDC_VOLUME, "Slider", "", kTabStop, QRect(42, 224, 180, 14),
-                    kBelow | kLeftWidth),
+                    kBelow | kLeftWidth, "Volume"),
             control(IDC_VOLUMETEXT, "Static", "100 %", kLabel, QRect(226, 227, 34, 8),
-                    kBelow | kLeftButton),
+                    kBelow | kLeftButton, "", "Volume"),
             // The station playing, a recording's running time and the sleep timer's minutes.
             control(IDC_STATIONLINE, "Static", "", kLabel, QRect(13, 208, 110, 8),
-                    kBelow | kLeftWidth),
+                    kBelow | kLeftWidth, "", "The station playing"),
             control(IDC_RECORDINGTEXT, "Static", "", kLabel, QRect(127, 208, 58, 8),
-                    kBelow | kLeftButton),
+                    kBelow | kLeftButton, "", "Recording"),
             control(IDC_SLEEPTEXT, "Static", "", kLabel, QRect(189, 208, 72, 8),
-                    kBelow | kLeftButton),
+                    kBelow | kLeftButton, "", "Sleep timer"),
         }};
 }
 
 DialogSpec aboutDialog() {
-    return {IDD_ABOUTBOX,
-            QStringLiteral("About Orvanta"),
-            QSize(170, 125),
-            {
-                control(IDR_MAINFRAME, "Static", "", kStaticIcon, QRect(14, 14, 21, 20)),
-                control(-1, "Static", "Orvanta, Version 1.0", kStaticNoPrefix | kGroup,
-                        QRect(42, 14, 114, 8)),
-                control(-1, "Static", "Internet radio for the desktop", kStaticLeft,
-                        QRect(42, 23, 114, 8)),
-                control(-1, "Static", "Orvanta authors", kStaticLeft, QRect(42, 34, 68, 8)),
-                control(-1, "Static",
-                        "Orvanta plays radio streams that others publish. It comes with no "
-                        "warranty of any kind; the streams and their contents belong to "
-                        "their broadcasters.",
-                        kStaticLeft, QRect(7, 47, 156, 46)),
-                button(IDOK, "OK", kDefPushButton | kGroup | kTabStop, QRect(113, 104, 50, 14)),
-            }};
+    return {
+        IDD_ABOUTBOX,
+        QStringLiteral("About Orvanta"),
+        QSize(170, 125),
+        {
+            control(IDR_MAINFRAME, "Static", "", kStaticIcon, QRect(14, 14, 21, 20), 0, "Orvanta"),
+            control(-1, "Static", "Orvanta, Version 1.0", kStaticNoPrefix | kGroup,
+                    QRect(42, 14, 114, 8)),
+            control(-1, "Static", "Internet radio for the desktop", kStaticLeft,
+                    QRect(42, 23, 114, 8)),
+            control(-1, "Static", "Orvanta authors", kStaticLeft, QRect(42, 34, 68, 8)),
+            control(-1, "Static",
+                    "Orvanta plays radio streams that others publish. It comes with no "
+                    "warranty of any kind; the streams and their contents belong to "
+                    "their broadcasters.",
+                    kStaticLeft, QRect(7, 47, 156, 46)),
+            button(IDOK, "OK", kDefPushButton | kGroup | kTabStop, QRect(113, 104, 50, 14)),
+        }};
 }
 
 DialogSpec editStationDialog() {
-    return {IDD_EDITSTATION,
-            QStringLiteral("Add/Edit station..."),
-            QSize(224, 85),
-            {
-                control(IDC_STATIONNAME, "Edit", "", kEdit, QRect(64, 9, 153, 14)),
-                control(IDC_ADDRESS, "Edit", "", kEdit, QRect(64, 27, 153, 14)),
-                control(IDC_TITLEENCODING, "ComboBox", "", kCombo, QRect(64, 45, 153, 120)),
-                button(IDOK, "OK", kDefPushButton | kTabStop, QRect(113, 64, 50, 14)),
-                button(IDCANCEL, "Cancel", kButton, QRect(167, 64, 50, 14)),
-                control(-1, "Static", "Station name", kStaticLeft, QRect(10, 12, 43, 8)),
-                control(-1, "Static", "Address", kStaticLeft, QRect(10, 30, 27, 8)),
-                control(-1, "Static", "Title encoding", kStaticLeft, QRect(10, 48, 50, 8)),
-            }};
+    return {
+        IDD_EDITSTATION,
+        QStringLiteral("Add/Edit station..."),
+        QSize(224, 85),
+        {
+            control(IDC_STATIONNAME, "Edit", "", kEdit, QRect(64, 9, 153, 14), 0, "Station name"),
+            control(IDC_ADDRESS, "Edit", "", kEdit, QRect(64, 27, 153, 14), 0, "Address",
+                    "The address of the station's playlist or stream"),
+            control(IDC_TITLEENCODING, "ComboBox", "", kCombo, QRect(64, 45, 153, 120), 0,
+                    "Title encoding",
+                    "How the titles the station sends are read when they are not UTF-8"),
+            button(IDOK, "OK", kDefPushButton | kTabStop, QRect(113, 64, 50, 14)),
+            button(IDCANCEL, "Cancel", kButton, QRect(167, 64, 50, 14)),
+            control(-1, "Static", "Station name", kStaticLeft, QRect(10, 12, 43, 8)),
+            control(-1, "Static", "Address", kStaticLeft, QRect(10, 30, 27, 8)),
+            control(-1, "Static", "Title encoding", kStaticLeft, QRect(10, 48, 50, 8)),
+        }};
 }
 
 DialogSpec configurationDialog() {
-    return {IDD_CONFIGURATION,
-            QStringLiteral("Configuration"),
-            QSize(232, 145),
-            {
-                button(IDOK, "OK", kDefPushButton | kTabStop, QRect(117, 124, 50, 14)),
-                button(IDCANCEL, "Cancel", kButton, QRect(175, 124, 50, 14)),
-                control(-1, "Static", "Port name", kStaticLeft, QRect(13, 11, 34, 8)),
-                control(-1, "Static", "Baudrate", kStaticLeft, QRect(14, 28, 30, 8)),
-                control(-1, "Static", "Data bits", kStaticLeft, QRect(14, 47, 30, 8)),
-                control(-1, "Static", "Stop bits", kStaticLeft, QRect(14, 66, 29, 8)),
-                control(IDC_BAUDRATE, "ComboBox", "", kCombo, QRect(68, 26, 58, 30)),
-                control(IDC_DATABITS, "ComboBox", "", kCombo, QRect(68, 45, 58, 30)),
-                control(IDC_STOPBITS, "ComboBox", "", kCombo, QRect(68, 64, 58, 30)),
-                control(IDC_PARITY, "ComboBox", "", kCombo, QRect(68, 83, 58, 30)),
-                control(-1, "Static", "Parity", kStaticLeft, QRect(14, 85, 20, 8)),
-                control(IDC_PORTNAME, "ComboBox", "", kCombo, QRect(68, 6, 58, 30)),
-                button(IDC_AUTOCONNECT, "Connect automatically after program starts up", kCheck,
-                       QRect(14, 103, 164, 10)),
-            }};
+    return {
+        IDD_CONFIGURATION,
+        QStringLiteral("Configuration"),
+        QSize(232, 145),
+        {
+            button(IDOK, "OK", kDefPushButton | kTabStop, QRect(117, 124, 50, 14)),
+            button(IDCANCEL, "Cancel", kButton, QRect(175, 124, 50, 14)),
+            control(-1, "Static", "Port name", kStaticLeft, QRect(13, 11, 34, 8)),
+            control(-1, "Static", "Baudrate", kStaticLeft, QRect(14, 28, 30, 8)),
+            control(-1, "Static", "Data bits", kStaticLeft, QRect(14, 47, 30, 8)),
+            control(-1, "Static", "Stop bits", kStaticLeft, QRect(14, 66, 29, 8)),
+            control(IDC_BAUDRATE, "ComboBox", "", kCombo, QRect(68, 26, 58, 30), 0, "Baudrate"),
+            control(IDC_DATABITS, "ComboBox", "", kCombo, QRect(68, 45, 58, 30), 0, "Data bits"),
+            control(IDC_STOPBITS, "ComboBox", "", kCombo, QRect(68, 64, 58, 30), 0, "Stop bits"),
+            control(IDC_PARITY, "ComboBox", "", kCombo, QRect(68, 83, 58, 30), 0, "Parity"),
+            control(-1, "Static", "Parity", kStaticLeft, QRect(14, 85, 20, 8)),
+            control(IDC_PORTNAME, "ComboBox", "", kCombo, QRect(68, 6, 58, 30), 0, "Port name",
+                    "A serial device such as /dev/ttyUSB0, or lcdproc://HOST:PORT for a "
+                    "display server"),
+            button(IDC_AUTOCONNECT, "Connect automatically after program starts up", kCheck,
+                   QRect(14, 103, 164, 10)),
+        }};
 }
 
-}  // namespace
-
-const DialogSpec& dialog(int id) {
-    static const std::map<int, DialogSpec> dialogs = {
+const std::map<int, DialogSpec>& dialogs() {
+    static const std::map<int, DialogSpec> templates = {
         {IDD_ABOUTBOX, aboutDialog()},
         {IDD_ORVANTA_DIALOG, mainDialog()},
         {IDD_EDITSTATION, editStationDialog()},
         {IDD_CONFIGURATION, configurationDialog()},
     };
-    return dialogs.at(id);
+    return templates;
+}
+
+}  // namespace
+
+const DialogSpec& dialog(int id) {
+    return dialogs().at(id);
+}
+
+std::vector<int> dialogIds() {
+    std::vector<int> ids;
+    for (const auto& entry : dialogs()) {
+        ids.push_back(entry.first);
+    }
+    return ids;
 }
 
 QString string(int id) {

@@ -51,6 +51,8 @@ constexpr int ID_MORESTATIONS = 32790, ID_QUIT = 32791, ID_SLEEPTIMER = 32792, I
 constexpr int kTrayStationCount = 50;
 
 const DialogSpec& dialog(int id);
+// The ids of every dialog template, in increasing order.
+std::vector<int> dialogIds();
 QString string(int id);
 
 // The application icon (128) and the tray icon (5): the same 64 x 64 image.

@@ -1,6 +1,7 @@
 #include "support/DesktopSession.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -186,6 +187,16 @@ bool DesktopSession::isViewable(const QString& window) {
 QString DesktopSession::tree(const QString& window) {
     return run(QStringLiteral("xwininfo"),
                {QStringLiteral("-tree"), QStringLiteral("-id"), window});
+}
+
+bool DesktopSession::startAccessibilityBus(int timeoutMs) {
+    start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+          {QStringLiteral("--launch-immediately")});
+    return waitFor(
+        [&] {
+            return bus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value();
+        },
+        timeoutMs);
 }
 
 QProcess& DesktopSession::startTrayPanel(QString* panel, int timeoutMs) {

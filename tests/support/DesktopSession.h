@@ -58,6 +58,9 @@ public:
     bool isViewable(const QString& window);
     // The window ids below window, with their names, as xwininfo shows the tree.
     QString tree(const QString& window);
+    // Starts the accessibility bus of this desktop, as a desktop session does,
+    // and waits until the session bus knows it; false when it did not come up.
+    bool startAccessibilityBus(int timeoutMs = 30000);
     // Starts an XEmbed tray panel at the bottom right; *panel gets its window
     // id once it shows, empty when it did not.
     QProcess& startTrayPanel(QString* panel, int timeoutMs = 30000);
