@@ -21,6 +21,9 @@ const QString kAlarmStation = QStringLiteral("Alarm/Station");
 const QString kAlarmVolume = QStringLiteral("Alarm/Volume");
 const QString kRecordingFolder = QStringLiteral("Recording/Folder");
 const QString kRecordingMinimum = QStringLiteral("Recording/MinimumSeconds");
+const QString kStationLogos = QStringLiteral("StationLogos");
+const QString kLogoStation = QStringLiteral("Station");
+const QString kLogoAddress = QStringLiteral("Logo");
 
 bool readBool(const QSettings& s, const QString& key, bool fallback) {
     const QVariant v = s.value(key);
@@ -66,8 +69,25 @@ QList<int> readDays(const QSettings& s) {
     return days;
 }
 
+// An array of pairs: a station's address, as a key, would be cut into
+// groups at its slashes.
+QMap<QString, QString> readStationLogos(QSettings& s) {
+    QMap<QString, QString> logos;
+    const int count = s.beginReadArray(kStationLogos);
+    for (int i = 0; i < count; ++i) {
+        s.setArrayIndex(i);
+        const QString station = s.value(kLogoStation).toString();
+        const QString logo = s.value(kLogoAddress).toString().trimmed();
+        if (!station.isEmpty() && !logo.isEmpty()) {
+            logos.insert(station, logo);
+        }
+    }
+    s.endArray();
+    return logos;
+}
+
 Preferences::Values readValues(const QString& path) {
-    const QSettings s(path, QSettings::IniFormat);
+    QSettings s(path, QSettings::IniFormat);
     Preferences::Values v;
     v.countClicks = readBool(s, kCountClicks, v.countClicks);
     v.directoryOffered = readBool(s, kOffered, v.directoryOffered);
@@ -84,6 +104,7 @@ Preferences::Values readValues(const QString& path) {
     v.recordingFolder = s.value(kRecordingFolder).toString();
     v.recordingMinimumSeconds =
         readInt(s, kRecordingMinimum, 0, 24 * 3600, v.recordingMinimumSeconds);
+    v.stationLogos = readStationLogos(s);
     return v;
 }
 
@@ -186,4 +207,27 @@ void Preferences::setRecordingFolder(const QString& folder) {
 
 void Preferences::setRecordingMinimumSeconds(int seconds) {
     write([&](QSettings& s) { s.setValue(kRecordingMinimum, std::max(seconds, 0)); });
+}
+
+void Preferences::setStationLogo(const QString& address, const QString& logo) {
+    if (address.isEmpty() || stationLogo(address) == logo.trimmed()) {
+        return;
+    }
+    write([&](QSettings& s) {
+        QMap<QString, QString> logos = readStationLogos(s);
+        if (logo.trimmed().isEmpty()) {
+            logos.remove(address);
+        } else {
+            logos.insert(address, logo.trimmed());
+        }
+        s.remove(kStationLogos);
+        s.beginWriteArray(kStationLogos, static_cast<int>(logos.size()));
+        int i = 0;
+        for (auto it = logos.cbegin(); it != logos.cend(); ++it, ++i) {
+            s.setArrayIndex(i);
+            s.setValue(kLogoStation, it.key());
+            s.setValue(kLogoAddress, it.value());
+        }
+        s.endArray();
+    });
 }

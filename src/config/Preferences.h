@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTime>
@@ -36,6 +37,9 @@ public:
         AlarmSettings alarm;
         QString recordingFolder;  // empty: the default folder
         int recordingMinimumSeconds = 30;
+        // Where each station's logo comes from, by the station's address:
+        // the stations file holds only names and addresses.
+        QMap<QString, QString> stationLogos;
         bool operator==(const Values&) const = default;
     };
 
@@ -57,6 +61,9 @@ public:
     const AlarmSettings& alarm() const { return m_values.alarm; }
     QString recordingFolder() const;
     int recordingMinimumSeconds() const { return m_values.recordingMinimumSeconds; }
+    QString stationLogo(const QString& address) const {
+        return m_values.stationLogos.value(address);
+    }
 
     void setCountClicks(bool on);
     void setDirectoryOffered(bool offered);
@@ -65,6 +72,8 @@ public:
     void setAlarm(const AlarmSettings& alarm);
     void setRecordingFolder(const QString& folder);
     void setRecordingMinimumSeconds(int seconds);
+    // An empty logo address forgets the station's.
+    void setStationLogo(const QString& address, const QString& logo);
 
     // Reads the file again; emits changed() when a value differs.
     void reload();
