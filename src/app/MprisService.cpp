@@ -92,6 +92,9 @@ QVariantMap MprisService::metadata() const {
     if (!state.url.isEmpty()) {
         map.insert(QStringLiteral("xesam:url"), state.url);
     }
+    if (!state.artUrl.isEmpty()) {
+        map.insert(QStringLiteral("mpris:artUrl"), state.artUrl);
+    }
     return map;
 }
 

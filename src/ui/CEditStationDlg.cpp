@@ -2,6 +2,7 @@
 
 #include "ui/Resources.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,6 +34,8 @@ CEditStationDlg::CEditStationDlg(QWidget* pParent) : QDialog(pParent) {
     if (auto* cancel = dialogControlAs<QPushButton>(*this, res::IDCANCEL)) {
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     }
+    connect(m_btnLogo, &QPushButton::clicked, this, &CEditStationDlg::chooseLogo);
+    QWidget::setTabOrder(m_editAddress, m_btnLogo);
 }
 
 CEditStationDlg::~CEditStationDlg() = default;
@@ -40,6 +43,21 @@ CEditStationDlg::~CEditStationDlg() = default;
 void CEditStationDlg::DoDataExchange() {
     m_editName = dialogControlAs<QLineEdit>(*this, res::IDC_STATIONNAME);
     m_editAddress = dialogControlAs<QLineEdit>(*this, res::IDC_ADDRESS);
+    m_btnLogo = dialogControlAs<QPushButton>(*this, res::IDC_STATIONLOGO);
+}
+
+void CEditStationDlg::chooseLogo() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Station logo"), QString(),
+        QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.ico *.svg *.webp);;All files (*)"));
+    if (!path.isEmpty()) {
+        setLogoFile(path);
+    }
+}
+
+void CEditStationDlg::setLogoFile(const QString& path) {
+    m_logoFile = path;
+    m_btnLogo->setIcon(QIcon(path));
 }
 
 void CEditStationDlg::setVisible(bool visible) {
@@ -52,6 +70,7 @@ void CEditStationDlg::setVisible(bool visible) {
 bool CEditStationDlg::OnInitDialog() {
     m_editName->setText(m_name);
     m_editAddress->setText(m_address);
+    m_btnLogo->setIcon(m_logoFile.isEmpty() ? QIcon(m_logo) : QIcon(m_logoFile));
     m_editName->setFocus();
     return true;
 }

@@ -132,6 +132,7 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     connect(&m_session, &Session::stateChanged, this, &COrvantaDlg::markPlayingStation);
     createHistory();
     createRecording();
+    createLogos();
     connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {
         m_session.submit(Operation::workEvenAfterEnd([this, event] { OnPowerBroadcast(event); }));
     });

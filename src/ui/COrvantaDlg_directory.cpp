@@ -2,12 +2,16 @@
 #include "ui/COrvantaDlg.h"
 
 #include "config/Preferences.h"
+#include "directory/LogoCache.h"
 #include "directory/StationFiles.h"
 #include "stations/TextFile.h"
+#include "ui/CEditStationDlg.h"
 #include "ui/FindStationsDlg.h"
 #include "ui/ModalHost.h"
 
 #include <QFileDialog>
+#include <QListWidget>
+#include <QPixmap>
 
 namespace {
 
@@ -62,13 +66,82 @@ void COrvantaDlg::countClick(const DirectoryStation& station) {
     }
 }
 
+void COrvantaDlg::createLogos() {
+    connect(&m_platform.logos, &LogoCache::logoChanged, this, &COrvantaDlg::showLogos);
+    // Whatever way a station was asked for: a button, a key, a remote word, the media controls.
+    connect(&m_session, &Session::stateChanged, this, [this] {
+        const QString& address = m_session.requestedAddress();
+        if (address != m_logoRequested) {
+            m_logoRequested = address;
+            m_platform.logos.fetch(address, m_platform.preferences.stationLogo(address));
+        }
+    });
+}
+
+void COrvantaDlg::fetchLogo(const QString& address, const QString& source) {
+    if (!source.trimmed().isEmpty()) {
+        m_platform.preferences.setStationLogo(address, source);
+        m_platform.logos.fetch(address, source);
+    }
+}
+
+void COrvantaDlg::showLogos() {
+    QListWidget* list = m_listStations.widget();
+    const int side = list->fontMetrics().height();
+    list->setIconSize(QSize(side, side));
+    std::vector<QIcon> icons;
+    bool any = false;
+    for (int row = 0; row < list->count() && m_session.stations().contains(row); ++row) {
+        const QString file = m_platform.logos.logoFile(m_session.stations().at(row).address);
+        QPixmap logo;
+        if (!file.isEmpty() && logo.load(file)) {
+            logo = logo.scaled(list->iconSize() * list->devicePixelRatio(), Qt::KeepAspectRatio,
+                               Qt::SmoothTransformation);
+            logo.setDevicePixelRatio(list->devicePixelRatio());
+            any = true;
+        }
+        icons.emplace_back(logo);
+    }
+    // A blank beside the names without a logo keeps the names in one column.
+    QPixmap blank(list->iconSize());
+    blank.fill(Qt::transparent);
+    for (int row = 0; row < static_cast<int>(icons.size()); ++row) {
+        const bool none = icons[static_cast<std::size_t>(row)].isNull();
+        list->item(row)->setIcon(none && any ? QIcon(blank) : icons[static_cast<std::size_t>(row)]);
+    }
+}
+
+void COrvantaDlg::takeLogo(const CEditStationDlg& dlg, const QString& oldAddress) {
+    const QString address = dlg.getAddress();
+    if (!oldAddress.isEmpty() && oldAddress != address) {
+        m_platform.logos.move(oldAddress, address);
+        if (const QString source = m_platform.preferences.stationLogo(oldAddress);
+            !source.isEmpty()) {
+            m_platform.preferences.setStationLogo(address, source);
+            m_platform.preferences.setStationLogo(oldAddress, QString());
+        }
+    }
+    if (dlg.m_logoFile.isEmpty()) {
+        return;
+    }
+    if (const QString error = m_platform.logos.setFromFile(address, dlg.m_logoFile);
+        !error.isEmpty()) {
+        m_platform.modal.messageBox(
+            this,
+            QStringLiteral("The logo could not be taken from %1:\n%2").arg(dlg.m_logoFile, error),
+            QStringLiteral("Station logo"), MB_OK | MB_ICONERROR);
+    }
+}
+
 void COrvantaDlg::playFoundStation(const DirectoryStation& station) {
     countClick(station);
+    fetchLogo(station.address, station.favicon);
     m_session.submit(Operation::playAddress(station.address, station.name));
 }
 
 void COrvantaDlg::addFoundStation(const DirectoryStation& station) {
     countClick(station);
+    fetchLogo(station.address, station.favicon);
     // Unlike New, the new station is selected: the user came to pick it.
     StationChange change = m_session.stations().add({station.name, station.address});
     change.selection = m_session.stations().count() - 1;

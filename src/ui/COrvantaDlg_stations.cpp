@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "ui/COrvantaDlg.h"
 
+#include "directory/LogoCache.h"
 #include "stations/SettingsFile.h"
 #include "stations/StationsFile.h"
 #include "ui/CEditStationDlg.h"
@@ -37,6 +38,7 @@ void COrvantaDlg::updateStationList() {
         names.append(station.name);
     }
     m_listStations.SetContent(names);
+    showLogos();
     m_listStations.SetCurSel(-1);
     m_markedStation = -1;
     markPlayingStation();
@@ -102,6 +104,7 @@ void COrvantaDlg::OnBnClickedNewstationbtn() {
     }
     m_session.applyStationChange(
         m_session.stations().add({dlg.getStationName(), dlg.getAddress()}));
+    takeLogo(dlg, QString());
 }
 
 // Edit and Remove keep the index noted at the click: ticks run inside their
@@ -114,11 +117,14 @@ void COrvantaDlg::OnBnClickedEditstationbtn() {
     CEditStationDlg dlg(this);
     dlg.m_name = m_session.stations().at(index).name;
     dlg.m_address = m_session.stations().at(index).address;
+    dlg.m_logo = m_platform.logos.logoFile(dlg.m_address);
+    const QString address = dlg.m_address;
     if (m_platform.modal.runModal(dlg) == 0) {
         return;
     }
     m_session.applyStationChange(m_session.stations().replace(
         index, {dlg.getStationName(), dlg.getAddress()}, m_listStations.GetCurSel()));
+    takeLogo(dlg, address);
 }
 
 void COrvantaDlg::OnBnClickedRemovestationbtn() {

@@ -102,6 +102,7 @@ DialogSpec editStationDialog() {
                 button(IDCANCEL, "Cancel", kButton, QRect(167, 46, 50, 14)),
                 control(-1, "Static", "Station name", kStaticLeft, QRect(10, 12, 43, 8)),
                 control(-1, "Static", "Address", kStaticLeft, QRect(10, 30, 27, 8)),
+                button(IDC_STATIONLOGO, "Logo...", kButton, QRect(10, 46, 50, 14)),
             }};
 }
 
