@@ -89,7 +89,7 @@ void COrvantaDlg::showLogos() {
     QListWidget* list = m_listStations.widget();
     const int side = list->fontMetrics().height();
     list->setIconSize(QSize(side, side));
-    std::vector<QIcon> icons;
+    std::vector<QPixmap> icons;
     bool any = false;
     for (int row = 0; row < list->count() && m_session.stations().contains(row); ++row) {
         const QString file = m_platform.logos.logoFile(m_session.stations().at(row).address);
@@ -100,14 +100,21 @@ void COrvantaDlg::showLogos() {
             logo.setDevicePixelRatio(list->devicePixelRatio());
             any = true;
         }
-        icons.emplace_back(logo);
+        icons.push_back(logo);
     }
     // A blank beside the names without a logo keeps the names in one column.
     QPixmap blank(list->iconSize());
     blank.fill(Qt::transparent);
     for (int row = 0; row < static_cast<int>(icons.size()); ++row) {
-        const bool none = icons[static_cast<std::size_t>(row)].isNull();
-        list->item(row)->setIcon(none && any ? QIcon(blank) : icons[static_cast<std::size_t>(row)]);
+        const QPixmap& logo = icons[static_cast<std::size_t>(row)];
+        QIcon icon;
+        if (!logo.isNull() || any) {
+            // As selected too: the style would tint a logo in the selection's colour.
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Selected}) {
+                icon.addPixmap(logo.isNull() ? blank : logo, mode);
+            }
+        }
+        list->item(row)->setIcon(icon);
     }
 }
 
