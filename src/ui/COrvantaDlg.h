@@ -209,7 +209,8 @@ private:
     void countClick(const DirectoryStation& station);
     // Station logos: fetched as a station is played or added, shown beside its name.
     void createLogos();
-    void fetchLogo(const QString& address, const QString& source);
+    // A removed station's logo address is forgotten once no row has its address.
+    void forgetLogo(const QString& address);
     void showLogos();
     // The logo the editor chose, or the station's logo kept under its edited address.
     void takeLogo(const CEditStationDlg& dlg, const QString& oldAddress);

@@ -78,10 +78,9 @@ void COrvantaDlg::createLogos() {
     });
 }
 
-void COrvantaDlg::fetchLogo(const QString& address, const QString& source) {
-    if (!source.trimmed().isEmpty()) {
-        m_platform.preferences.setStationLogo(address, source);
-        m_platform.logos.fetch(address, source);
+void COrvantaDlg::forgetLogo(const QString& address) {
+    if (m_session.stations().indexForAddress(address) < 0) {
+        m_platform.preferences.setStationLogo(address, QString());
     }
 }
 
@@ -142,13 +141,17 @@ void COrvantaDlg::takeLogo(const CEditStationDlg& dlg, const QString& oldAddress
 
 void COrvantaDlg::playFoundStation(const DirectoryStation& station) {
     countClick(station);
-    fetchLogo(station.address, station.favicon);
+    m_platform.logos.fetch(station.address, station.favicon);
     m_session.submit(Operation::playAddress(station.address, station.name));
 }
 
 void COrvantaDlg::addFoundStation(const DirectoryStation& station) {
     countClick(station);
-    fetchLogo(station.address, station.favicon);
+    // Kept for the station, to be fetched again should the cache lose it.
+    if (!station.favicon.trimmed().isEmpty()) {
+        m_platform.preferences.setStationLogo(station.address, station.favicon);
+    }
+    m_platform.logos.fetch(station.address, station.favicon);
     // Unlike New, the new station is selected: the user came to pick it.
     StationChange change = m_session.stations().add({station.name, station.address});
     change.selection = m_session.stations().count() - 1;

@@ -136,8 +136,10 @@ void COrvantaDlg::OnBnClickedRemovestationbtn() {
         this, QStringLiteral("Are you sure You want to\nremove this station?"),
         QStringLiteral("Remove?"), MB_YESNO | MB_ICONQUESTION);
     if (answer == IDYES) {
+        const QString address = m_session.stations().at(index).address;
         m_session.applyStationChange(
             m_session.stations().remove(index, m_listStations.GetCurSel()));
+        forgetLogo(address);
     }
 }
 

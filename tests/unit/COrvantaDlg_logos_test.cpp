@@ -94,6 +94,28 @@ TEST_F(WindowLogoTest, AStationWithoutALogoAsksForNone) {
     EXPECT_TRUE(f.preferences.values().stationLogos.isEmpty());
 }
 
+TEST_F(WindowLogoTest, OnlyAStationInTheListKeepsItsLogoAddress) {
+    COrvantaDlg& window = f.init();
+    window.playFoundStation(kGamma);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(f.logoFetcher.urls(), QStringList{kLogo});
+    EXPECT_TRUE(f.preferences.values().stationLogos.isEmpty());
+
+    window.addFoundStation(kGamma);
+    window.session().applyStationChange(
+        window.session().stations().add({QStringLiteral("Gamma again"), kGamma.address}));
+    ASSERT_EQ(stationsList(window).GetCount(), 4);
+    // The second row of the address still wants it; the last one gone, it is forgotten.
+    for (const int row : {3, 2}) {
+        EXPECT_EQ(f.preferences.stationLogo(kGamma.address), kLogo);
+        stationsList(window).SetCurSel(row);
+        f.modal.answerNext(IDYES);
+        window.OnBnClickedRemovestationbtn();
+    }
+    EXPECT_EQ(stationsList(window).GetCount(), 2);
+    EXPECT_EQ(f.preferences.stationLogo(kGamma.address), QString());
+}
+
 TEST_F(WindowLogoTest, PlayingAStationOfAKnownLogoFetchesIt) {
     f.preferences.setStationLogo(kTwo[1].address, kLogo);
     COrvantaDlg& window = f.init();
