@@ -56,7 +56,7 @@ void CEditStationDlg::chooseLogo() {
 }
 
 void CEditStationDlg::setLogoFile(const QString& path) {
-    m_logoFile = path;
+    m_chosenLogo = path;
     m_btnLogo->setIcon(QIcon(path));
 }
 
@@ -70,6 +70,7 @@ void CEditStationDlg::setVisible(bool visible) {
 bool CEditStationDlg::OnInitDialog() {
     m_editName->setText(m_name);
     m_editAddress->setText(m_address);
+    m_chosenLogo = m_logoFile;
     m_btnLogo->setIcon(m_logoFile.isEmpty() ? QIcon(m_logo) : QIcon(m_logoFile));
     m_editName->setFocus();
     return true;
@@ -82,5 +83,6 @@ void CEditStationDlg::accept() {
 void CEditStationDlg::OnOK() {
     m_name = m_editName->text();
     m_address = m_editAddress->text();
+    m_logoFile = m_chosenLogo;
     QDialog::accept();
 }

@@ -11,7 +11,7 @@ class QPushButton;
 // shown on the button) before running it; the fields show them when the
 // dialog opens. An image file chosen with the button is m_logoFile after OK,
 // for the caller to take. Only OK copies the fields back, so after Cancel,
-// Escape or the close box both strings hold what they held before. Lives on
+// Escape or the close box the strings hold what they held before. Lives on
 // the user-interface thread.
 class CEditStationDlg : public QDialog {
     Q_OBJECT
@@ -40,6 +40,7 @@ protected:
     void accept() override;
 
 private:
+    QString m_chosenLogo;  // until OK
     void DoDataExchange();
     bool OnInitDialog();
     void OnOK();

@@ -184,6 +184,16 @@ TEST_F(WindowLogoTest, TheEditorSetsALogoFromAFileAndKeepsItWithAnEditedAddress)
     EXPECT_FALSE(f.logos.logoFile(moved).isEmpty());
     EXPECT_EQ(iconColour(window, 0), QColor(Qt::red));
 
+    // A file chosen and then cancelled is not taken.
+    f.modal.answerNext(editorAnswer([&image](CEditStationDlg& d) {
+        d.setLogoFile(image.fileName());
+        dialogControlAs<QPushButton>(d, res::IDCANCEL)->click();
+    }));
+    QFile::remove(f.logos.logoFile(moved));
+    stationsList(window).SetCurSel(0);
+    window.OnBnClickedEditstationbtn();
+    EXPECT_EQ(f.logos.logoFile(moved), QString());
+
     // A file that is no image leaves the logo as it was and says why.
     QFile text(f.logosDir.filePath(QStringLiteral("readme.png")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
@@ -198,7 +208,7 @@ TEST_F(WindowLogoTest, TheEditorSetsALogoFromAFileAndKeepsItWithAnEditedAddress)
     window.OnBnClickedEditstationbtn();
     ASSERT_EQ(f.modal.boxes.size(), 1u);
     EXPECT_EQ(f.modal.boxes[0].caption, QStringLiteral("Station logo"));
-    EXPECT_EQ(iconColour(window, 0), QColor(Qt::red));
+    EXPECT_EQ(f.logos.logoFile(moved), QString());
     EXPECT_TRUE(f.logoFetcher.urls().isEmpty());
 }
 
