@@ -116,14 +116,15 @@ QString LogoCache::logoFile(const QString& address) const {
 }
 
 void LogoCache::fetch(const QString& address, const QString& source) {
+    // A logo taken from a file has no source, and is used all the same.
+    if (const QString cached = logoFile(address); !cached.isEmpty()) {
+        markUsed(cached);
+        return;
+    }
     const QUrl url(source.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (address.trimmed().isEmpty() || !url.isValid() || url.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        return;
-    }
-    if (const QString cached = logoFile(address); !cached.isEmpty()) {
-        markUsed(cached);
         return;
     }
     if (m_fetching.contains(address) || failedRecently(address)) {

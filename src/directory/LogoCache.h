@@ -57,8 +57,8 @@ public:
     // The cached logo of the station at address, or empty.
     QString logoFile(const QString& address) const;
     // Fetches source as the logo of address unless one is cached (which then
-    // counts as used now), source is no http or https address, a fetch of it
-    // runs, or one failed within kRetrySeconds.
+    // counts as used now, whatever the source), source is no http or https
+    // address, a fetch of it runs, or one failed within kRetrySeconds.
     void fetch(const QString& address, const QString& source);
     // Takes the image file at path as the logo of address; why not, when refused.
     QString setFromFile(const QString& address, const QString& path);

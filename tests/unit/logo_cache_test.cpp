@@ -267,7 +267,8 @@ TEST_P(LogoEvictionTest, DropsTheLogosUsedLongestAgoToStayWithinTheBound) {
     f.place(QStringLiteral("b"), 7 * mb, f.clock.time - 200);
     f.place(QStringLiteral("c"), 6 * mb, f.clock.time - 100);
     if (GetParam().useOldest) {
-        EXPECT_EQ(f.fetch(QStringLiteral("a"), kSource), 0);
+        // As a logo taken from a file, it has no source.
+        EXPECT_EQ(f.fetch(QStringLiteral("a"), QString()), 0);
     }
     f.fetcher.answer(kSource, png());
     EXPECT_EQ(f.fetch(QStringLiteral("d"), kSource), 1);
