@@ -126,11 +126,7 @@ TEST(LogosTest, TheListShowsAFetchedAndACachedLogo) {
     EXPECT_TRUE(shown) << sandbox.output(process).toStdString();
     EXPECT_EQ(logos.requestedPaths(), QList<QByteArray>{"/favicon.png"});
 
-    QString directory = qEnvironmentVariable("ORVANTA_E2E_SCREENSHOT_DIR");
-    if (directory.isEmpty()) {
-        directory = sandbox.workPath(QString());
-    }
-    EXPECT_TRUE(shot.save(QDir(directory).filePath(QStringLiteral("orvanta-logos.png"))));
+    EXPECT_TRUE(shot.save(sandbox.screenshotPath(QStringLiteral("orvanta-logos.png"))));
     EXPECT_EQ(process.state(), QProcess::Running);
 }
 
