@@ -17,6 +17,8 @@ struct MediaState {
     // The address of what plays: the stream server in use, else the
     // station's playlist address.
     QString url;
+    // A file:// URL of the requested station's logo; empty without one.
+    QString artUrl;
     // 0.0 to 1.0.
     double volume = 1.0;
     // What NEXT and PREV would do now: play the neighbour of the chosen station.

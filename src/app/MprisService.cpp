@@ -97,6 +97,9 @@ QVariantMap MprisService::metadata() const {
         // Every client of the session bus reads it.
         map.insert(QStringLiteral("xesam:url"), addressWithoutSecrets(state.url));
     }
+    if (!state.artUrl.isEmpty()) {
+        map.insert(QStringLiteral("mpris:artUrl"), state.artUrl);
+    }
     return map;
 }
 

@@ -1,24 +1,33 @@
 #include "app/SessionMediaControl.h"
 
+#include "directory/LogoCache.h"
 #include "playback/StatusPoller.h"
 #include "playback/Tuner.h"
 #include "session/ClockRadio.h"
 #include "session/Session.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-SessionMediaControl::SessionMediaControl(Session& session) : m_session(session) {
+SessionMediaControl::SessionMediaControl(Session& session, LogoCache* logos)
+    : m_session(session), m_logos(logos) {
     m_connection =
         QObject::connect(&session, &Session::stateChanged, &session, [this] { changed(); });
     m_volumeConnection = QObject::connect(&session.clockRadio().volume(), &VolumeControl::changed,
                                           &session, [this] { changed(); });
+    if (m_logos != nullptr) {
+        m_logoConnection =
+            QObject::connect(m_logos, &LogoCache::logoChanged, &session, [this] { changed(); });
+    }
 }
 
 SessionMediaControl::~SessionMediaControl() {
     QObject::disconnect(m_connection);
     QObject::disconnect(m_volumeConnection);
+    QObject::disconnect(m_logoConnection);
 }
 
 MediaState SessionMediaControl::mediaState() const {
@@ -48,6 +57,11 @@ MediaState SessionMediaControl::mediaState() const {
         stopped.canGoNext = state.canGoNext;
         stopped.canGoPrevious = state.canGoPrevious;
         return stopped;
+    }
+    if (m_logos != nullptr) {
+        if (const QString logo = m_logos->logoFile(m_session.requestedAddress()); !logo.isEmpty()) {
+            state.artUrl = QUrl::fromLocalFile(logo).toString(QUrl::FullyEncoded);
+        }
     }
     state.artist = m_session.poller().lastArtist();
     state.title = m_session.poller().lastTitle();

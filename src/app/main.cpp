@@ -17,6 +17,7 @@
 #include "config/Preferences.h"
 #include "config/RegFileHive.h"
 #include "directory/DirectoryConnection.h"
+#include "directory/LogoCache.h"
 #include "directory/ServerResolver.h"
 #include "display/LcdprocDisplayDevice.h"
 #include "display/QtSerialPortEnumerator.h"
@@ -124,6 +125,10 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
                                   parseDirectoryServers(environmentText("ORVANTA_DIRECTORY")),
                                   directoryUserAgent());
     ThreadWorker worker;
+    LogoCache logos(
+        downloader, clock,
+        LogoCache::defaultFolder(environmentText("XDG_CACHE_HOME"), environmentText("HOME")),
+        directoryUserAgent());
     Platform platform{player,
                       downloader,
                       worker,
@@ -141,7 +146,8 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
                       directory,
                       network,
                       recorder,
-                      files};
+                      files,
+                      logos};
 
     COrvantaDlg dlg(platform);
     QObject::connect(&dlg, &COrvantaDlg::ended, app.get(), [] { QCoreApplication::quit(); });
@@ -152,7 +158,7 @@ int runRunningCopy(int& argc, char** argv, CommandQueue* command) {
                              .arg(playerError),
                          QStringLiteral("Orvanta"), MB_OK | MB_ICONEXCLAMATION);
     }
-    SessionMediaControl mediaControl(dlg.session());
+    SessionMediaControl mediaControl(dlg.session(), &logos);
     MprisService mpris(mediaControl.control(), QDBusConnection::sessionBus(), applicationId());
     dlg.OnInitDialog();
     if (dlg.isRunning()) {

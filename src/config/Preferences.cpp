@@ -30,6 +30,9 @@ const QString kWindowY = QStringLiteral("Window/Y");
 const QString kWindowWidth = QStringLiteral("Window/Width");
 const QString kWindowHeight = QStringLiteral("Window/Height");
 constexpr int kFarthest = 100000;
+const QString kStationLogos = QStringLiteral("StationLogos");
+const QString kLogoStation = QStringLiteral("Station");
+const QString kLogoAddress = QStringLiteral("Logo");
 
 bool readBool(const QSettings& s, const QString& key, bool fallback) {
     const QVariant v = s.value(key);
@@ -95,6 +98,23 @@ QList<TitleEncodingSetting> readTitleEncodings(QSettings& s) {
     return entries;
 }
 
+// An array of pairs: a station's address, as a key, would be cut into
+// groups at its slashes.
+QMap<QString, QString> readStationLogos(QSettings& s) {
+    QMap<QString, QString> logos;
+    const int count = s.beginReadArray(kStationLogos);
+    for (int i = 0; i < count; ++i) {
+        s.setArrayIndex(i);
+        const QString station = s.value(kLogoStation).toString();
+        const QString logo = s.value(kLogoAddress).toString().trimmed();
+        if (!station.isEmpty() && !logo.isEmpty()) {
+            logos.insert(station, logo);
+        }
+    }
+    s.endArray();
+    return logos;
+}
+
 Preferences::Values readValues(const QString& path) {
     QSettings s(path, QSettings::IniFormat);
     Preferences::Values v;
@@ -120,6 +140,7 @@ Preferences::Values readValues(const QString& path) {
         v.windowGeometry = QRect(readInt(s, kWindowX, -kFarthest, kFarthest, 0),
                                  readInt(s, kWindowY, -kFarthest, kFarthest, 0), width, height);
     }
+    v.stationLogos = readStationLogos(s);
     return v;
 }
 
@@ -266,4 +287,27 @@ void Preferences::setTitleEncoding(const QString& address, const QByteArray& enc
 
 void Preferences::setRecordingMinimumSeconds(int seconds) {
     write([&](QSettings& s) { s.setValue(kRecordingMinimum, std::max(seconds, 0)); });
+}
+
+void Preferences::setStationLogo(const QString& address, const QString& logo) {
+    if (address.isEmpty() || stationLogo(address) == logo.trimmed()) {
+        return;
+    }
+    write([&](QSettings& s) {
+        QMap<QString, QString> logos = readStationLogos(s);
+        if (logo.trimmed().isEmpty()) {
+            logos.remove(address);
+        } else {
+            logos.insert(address, logo.trimmed());
+        }
+        s.remove(kStationLogos);
+        s.beginWriteArray(kStationLogos, static_cast<int>(logos.size()));
+        int i = 0;
+        for (auto it = logos.cbegin(); it != logos.cend(); ++it, ++i) {
+            s.setArrayIndex(i);
+            s.setValue(kLogoStation, it.key());
+            s.setValue(kLogoAddress, it.value());
+        }
+        s.endArray();
+    });
 }

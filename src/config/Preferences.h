@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -51,6 +52,9 @@ public:
         QList<TitleEncodingSetting> titleEncodings;
         // The main window's place and size at the last quit; empty when never kept.
         QRect windowGeometry;
+        // Where each station's logo comes from, by the station's address:
+        // the stations file holds only names and addresses.
+        QMap<QString, QString> stationLogos;
         bool operator==(const Values&) const = default;
     };
 
@@ -76,6 +80,9 @@ public:
     // was guessed for it yet.
     std::optional<TitleEncodingSetting> titleEncoding(const QString& address) const;
     const QRect& windowGeometry() const { return m_values.windowGeometry; }
+    QString stationLogo(const QString& address) const {
+        return m_values.stationLogos.value(address);
+    }
 
     void setCountClicks(bool on);
     void setDirectoryOffered(bool offered);
@@ -87,6 +94,8 @@ public:
     // Sets the station's entry; an empty encoding removes it.
     void setTitleEncoding(const QString& address, const QByteArray& encoding, bool guessed);
     void setWindowGeometry(const QRect& geometry);
+    // An empty logo address forgets the station's.
+    void setStationLogo(const QString& address, const QString& logo);
 
     // Reads the file again; emits changed() when a value differs.
     void reload();

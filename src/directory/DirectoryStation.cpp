@@ -101,6 +101,7 @@ DirectoryPage parseDirectoryStations(const QByteArray& json) {
         station.tags = text(object, QLatin1StringView("tags"));
         station.votes = number(object, QLatin1StringView("votes"));
         station.hls = flag(object, QLatin1StringView("hls"));
+        station.favicon = text(object, QLatin1StringView("favicon"));
         uuids.insert(station.uuid);
         addresses.insert(station.address);
         page.stations.push_back(std::move(station));

@@ -32,6 +32,7 @@ struct DirectoryStation {
     QString tags;
     int votes = 0;
     bool hls = false;
+    QString favicon;  // the address of the station's logo, empty when it has none
 
     bool operator==(const DirectoryStation&) const = default;
 };

@@ -138,7 +138,7 @@ bool CSystemTray::SetTooltipText(const QString& pszTooltipText) {
 }
 
 bool CSystemTray::ShowBalloon(const QString& szText, const QString& szTitle, unsigned dwIcon,
-                              unsigned uTimeout) {
+                              unsigned uTimeout, const QString& image) {
     if (!m_bBalloonsSupported) {
         return false;
     }
@@ -147,8 +147,10 @@ bool CSystemTray::ShowBalloon(const QString& szText, const QString& szTitle, uns
     m_iconData.szInfoTitle = cut(szTitle, kMaxInfoTitleLength);
     m_iconData.dwInfoFlags = dwIcon;
     m_iconData.uTimeout = uTimeout * 1000;
+    m_iconData.infoImage = image;
     const bool result = m_shell.modify(m_iconData);
     m_iconData.szInfo.clear();
+    m_iconData.infoImage.clear();
     return result;
 }
 

@@ -48,7 +48,7 @@ public:
     bool SetIcon(const QIcon& icon);
     bool SetTooltipText(const QString& pszTooltipText);
     bool ShowBalloon(const QString& szText, const QString& szTitle, unsigned dwIcon,
-                     unsigned uTimeout);
+                     unsigned uTimeout, const QString& image = QString());
     // Builds the menu again, for a host that shows it itself, after what the
     // menu factory makes has changed.
     void refreshMenu();

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QUrl>
 
 namespace {
 
@@ -248,8 +249,13 @@ bool QtShellTray::showBalloon(const NotifyIconData& data) {
         return true;
     }
     if (m_icon && m_icon->isVisible() && QSystemTrayIcon::supportsMessages()) {
-        m_icon->showMessage(data.szInfoTitle, data.szInfo, messageIconOf(data.dwInfoFlags),
-                            static_cast<int>(data.uTimeout));
+        if (!data.infoImage.isEmpty()) {
+            m_icon->showMessage(data.szInfoTitle, data.szInfo, QIcon(data.infoImage),
+                                static_cast<int>(data.uTimeout));
+        } else {
+            m_icon->showMessage(data.szInfoTitle, data.szInfo, messageIconOf(data.dwInfoFlags),
+                                static_cast<int>(data.uTimeout));
+        }
         return true;
     }
     return false;
@@ -272,7 +278,10 @@ void QtShellTray::sendNotification(const NotifyIconData& data, bool bodyMarkup) 
     if (!application.isEmpty()) {
         hints.insert(QStringLiteral("desktop-entry"), application);
     }
-    if (const QString image = notificationIconName(data.dwInfoFlags); !image.isEmpty()) {
+    if (!data.infoImage.isEmpty()) {
+        hints.insert(QStringLiteral("image-path"),
+                     QUrl::fromLocalFile(data.infoImage).toString(QUrl::FullyEncoded));
+    } else if (const QString image = notificationIconName(data.dwInfoFlags); !image.isEmpty()) {
         hints.insert(QStringLiteral("image-path"), image);
     }
     QDBusMessage notify = QDBusMessage::createMethodCall(

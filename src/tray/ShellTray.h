@@ -32,6 +32,7 @@ struct NotifyIconData {
     unsigned uTimeout = 0;  // milliseconds
     QString szInfoTitle;
     unsigned dwInfoFlags = 0;
+    QString infoImage;  // an image file the balloon shows instead of the icon of dwInfoFlags
 };
 
 // The desktop's notification area: it takes the icon record and tells about

@@ -4,6 +4,7 @@
 #include "ui/Resources.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,7 +37,7 @@ CEditStationDlg::CEditStationDlg(QWidget* pParent) : QDialog(pParent) {
     m_reason = new QLabel(QStringLiteral("An address is needed."), this);
     m_reason->setObjectName(QStringLiteral("reason"));
     m_reason->setTextFormat(Qt::PlainText);
-    m_reason->setGeometry(DialogUnits(font()).toPixels(QRect(10, 49, 100, 8)));
+    m_reason->setGeometry(DialogUnits(font()).toPixels(QRect(10, 85, 100, 8)));
     m_ok = dialogControlAs<QPushButton>(*this, res::IDOK);
     if (m_ok) {
         connect(m_ok, &QPushButton::clicked, this, &CEditStationDlg::accept);
@@ -46,6 +47,8 @@ CEditStationDlg::CEditStationDlg(QWidget* pParent) : QDialog(pParent) {
     if (auto* cancel = dialogControlAs<QPushButton>(*this, res::IDCANCEL)) {
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     }
+    connect(m_btnLogo, &QPushButton::clicked, this, &CEditStationDlg::chooseLogo);
+    QWidget::setTabOrder(m_editAddress, m_btnLogo);
 }
 
 CEditStationDlg::~CEditStationDlg() = default;
@@ -54,6 +57,21 @@ void CEditStationDlg::DoDataExchange() {
     m_editName = dialogControlAs<QLineEdit>(*this, res::IDC_STATIONNAME);
     m_editAddress = dialogControlAs<QLineEdit>(*this, res::IDC_ADDRESS);
     m_comboEncoding = dialogControlAs<QComboBox>(*this, res::IDC_TITLEENCODING);
+    m_btnLogo = dialogControlAs<QPushButton>(*this, res::IDC_STATIONLOGO);
+}
+
+void CEditStationDlg::chooseLogo() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Station logo"), QString(),
+        QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.ico *.svg *.webp);;All files (*)"));
+    if (!path.isEmpty()) {
+        setLogoFile(path);
+    }
+}
+
+void CEditStationDlg::setLogoFile(const QString& path) {
+    m_chosenLogo = path;
+    m_btnLogo->setIcon(QIcon(path));
 }
 
 void CEditStationDlg::setVisible(bool visible) {
@@ -76,6 +94,8 @@ bool CEditStationDlg::OnInitDialog() {
         m_comboEncoding->addItem(choice.label, choice.name);
     }
     m_comboEncoding->setCurrentIndex(std::max(0, m_comboEncoding->findData(m_encoding)));
+    m_chosenLogo = m_logoFile;
+    m_btnLogo->setIcon(m_logoFile.isEmpty() ? QIcon(m_logo) : QIcon(m_logoFile));
     m_editName->setFocus();
     return true;
 }
@@ -108,5 +128,6 @@ void CEditStationDlg::OnOK() {
     m_name = m_editName->text();
     m_address = m_editAddress->text();
     m_encoding = m_comboEncoding->currentData().toByteArray();
+    m_logoFile = m_chosenLogo;
     QDialog::accept();
 }

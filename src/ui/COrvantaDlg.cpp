@@ -138,6 +138,7 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
             [this] { Q_EMIT stateChanged(); });
     createHistory();
     createRecording();
+    createLogos();
     connect(&platform.power, &PowerEvents::powerBroadcast, this, [this](unsigned event) {
         m_session.submit(Operation::workEvenAfterEnd([this, event] { OnPowerBroadcast(event); }));
     });

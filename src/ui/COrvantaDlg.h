@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+class CEditStationDlg;
 class CHistoryDlg;
 class FindStationsDlg;
 class QAction;
@@ -212,6 +213,13 @@ private:
     void DoDataExchange();
     void offerDirectoryOnFirstStart(bool stationsFileExisted);
     void countClick(const DirectoryStation& station);
+    // Station logos: fetched as a station is played or added, shown beside its name.
+    void createLogos();
+    // A removed station's logo address is forgotten once no row has its address.
+    void forgetLogo(const QString& address);
+    void showLogos();
+    // The logo the editor chose, or the station's logo kept under its edited address.
+    void takeLogo(const CEditStationDlg& dlg, const QString& oldAddress);
     void endDialog(int result);
     static void guarded(const std::function<void()>& fn) { Session::guarded(fn); }
     void submitWork(std::function<void()> work) {
@@ -298,4 +306,5 @@ private:
     std::unique_ptr<FindStationsDlg> m_findDlg;
     std::unique_ptr<CHistoryDlg> m_historyDlg;
     QString m_historySaveError;  // said once until a save works again
+    QString m_logoRequested;     // the address whose logo was last asked for
 };

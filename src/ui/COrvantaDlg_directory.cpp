@@ -2,13 +2,17 @@
 #include "ui/COrvantaDlg.h"
 
 #include "config/Preferences.h"
+#include "directory/LogoCache.h"
 #include "directory/StationFiles.h"
 #include "stations/TextFile.h"
+#include "ui/CEditStationDlg.h"
 #include "ui/FindStationsDlg.h"
 #include "ui/ModalHost.h"
 #include "ui/WindowTexts.h"
 
 #include <QFileDialog>
+#include <QListWidget>
+#include <QPixmap>
 #include <QScreen>
 
 namespace {
@@ -72,8 +76,82 @@ void COrvantaDlg::countClick(const DirectoryStation& station) {
     }
 }
 
+void COrvantaDlg::createLogos() {
+    connect(&m_platform.logos, &LogoCache::logoChanged, this, &COrvantaDlg::showLogos);
+    // Whatever way a station was asked for: a button, a key, a remote word, the media controls.
+    connect(&m_session, &Session::stateChanged, this, [this] {
+        const QString& address = m_session.requestedAddress();
+        if (address != m_logoRequested) {
+            m_logoRequested = address;
+            m_platform.logos.fetch(address, m_platform.preferences.stationLogo(address));
+        }
+    });
+}
+
+void COrvantaDlg::forgetLogo(const QString& address) {
+    if (m_session.stations().indexForAddress(address) < 0) {
+        m_platform.preferences.setStationLogo(address, QString());
+    }
+}
+
+void COrvantaDlg::showLogos() {
+    QListWidget* list = m_listStations.widget();
+    const int side = list->fontMetrics().height();
+    list->setIconSize(QSize(side, side));
+    std::vector<QPixmap> icons;
+    bool any = false;
+    for (int row = 0; row < list->count() && m_session.stations().contains(row); ++row) {
+        const QString file = m_platform.logos.logoFile(m_session.stations().at(row).address);
+        QPixmap logo;
+        if (!file.isEmpty() && logo.load(file)) {
+            logo = logo.scaled(list->iconSize() * list->devicePixelRatio(), Qt::KeepAspectRatio,
+                               Qt::SmoothTransformation);
+            logo.setDevicePixelRatio(list->devicePixelRatio());
+            any = true;
+        }
+        icons.push_back(logo);
+    }
+    // A blank beside the names without a logo keeps the names in one column.
+    QPixmap blank(list->iconSize());
+    blank.fill(Qt::transparent);
+    for (int row = 0; row < static_cast<int>(icons.size()); ++row) {
+        const QPixmap& logo = icons[static_cast<std::size_t>(row)];
+        QIcon icon;
+        if (!logo.isNull() || any) {
+            // As selected too: the style would tint a logo in the selection's colour.
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Selected}) {
+                icon.addPixmap(logo.isNull() ? blank : logo, mode);
+            }
+        }
+        list->item(row)->setIcon(icon);
+    }
+}
+
+void COrvantaDlg::takeLogo(const CEditStationDlg& dlg, const QString& oldAddress) {
+    const QString address = dlg.getAddress();
+    if (!oldAddress.isEmpty() && oldAddress != address) {
+        m_platform.logos.move(oldAddress, address);
+        if (const QString source = m_platform.preferences.stationLogo(oldAddress);
+            !source.isEmpty()) {
+            m_platform.preferences.setStationLogo(address, source);
+            m_platform.preferences.setStationLogo(oldAddress, QString());
+        }
+    }
+    if (dlg.m_logoFile.isEmpty()) {
+        return;
+    }
+    if (const QString error = m_platform.logos.setFromFile(address, dlg.m_logoFile);
+        !error.isEmpty()) {
+        m_platform.modal.messageBox(
+            this,
+            QStringLiteral("The logo could not be taken from %1:\n%2").arg(dlg.m_logoFile, error),
+            QStringLiteral("Station logo"), MB_OK | MB_ICONERROR);
+    }
+}
+
 void COrvantaDlg::playFoundStation(const DirectoryStation& station) {
     countClick(station);
+    m_platform.logos.fetch(station.address, station.favicon);
     m_session.submit(Operation::playAddress(station.address, station.name));
 }
 
@@ -83,6 +161,11 @@ void COrvantaDlg::addFoundStation(const DirectoryStation& station) {
     if (change.save) {
         countClick(station);
     }
+    // Kept for the station, to be fetched again should the cache lose it.
+    if (!station.favicon.trimmed().isEmpty()) {
+        m_platform.preferences.setStationLogo(station.address, station.favicon);
+    }
+    m_platform.logos.fetch(station.address, station.favicon);
     m_session.applyStationChange(change);
     if (m_findDlg) {
         m_findDlg->showAdded(m_session.stations().at(change.selection).shownName(), !change.save);

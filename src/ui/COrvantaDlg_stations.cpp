@@ -4,6 +4,7 @@
 #include "ui/COrvantaDlg.h"
 
 #include "config/Preferences.h"
+#include "directory/LogoCache.h"
 #include "session/StationTitles.h"
 #include "stations/SettingsFile.h"
 #include "stations/StationsFile.h"
@@ -35,6 +36,7 @@ void COrvantaDlg::updateStationList() {
         names.append(station.shownName());
     }
     m_listStations.SetContent(names);
+    showLogos();
     m_listStations.SetCurSel(-1);
     m_markedStation = -1;
     markPlayingStation();
@@ -123,6 +125,7 @@ void COrvantaDlg::OnBnClickedNewstationbtn() {
     chooseTitleEncoding(m_platform.preferences, dlg.getAddress(), dlg.getAddress(), dlg.m_encoding);
     m_session.applyStationChange(
         m_session.stations().add({dlg.getStationName(), dlg.getAddress()}));
+    takeLogo(dlg, QString());
 }
 
 // Edit and Remove keep the index noted at the click: ticks run inside their
@@ -139,12 +142,14 @@ void COrvantaDlg::OnBnClickedEditstationbtn() {
     if (const auto setting = m_platform.preferences.titleEncoding(oldAddress)) {
         (setting->guessed ? dlg.m_guessedEncoding : dlg.m_encoding) = setting->encoding;
     }
+    dlg.m_logo = m_platform.logos.logoFile(oldAddress);
     if (m_platform.modal.runModal(dlg) == 0) {
         return;
     }
     chooseTitleEncoding(m_platform.preferences, oldAddress, dlg.getAddress(), dlg.m_encoding);
     m_session.applyStationChange(m_session.stations().replace(
         index, {dlg.getStationName(), dlg.getAddress()}, m_listStations.GetCurSel()));
+    takeLogo(dlg, oldAddress);
 }
 
 void COrvantaDlg::OnBnClickedRemovestationbtn() {
@@ -156,8 +161,10 @@ void COrvantaDlg::OnBnClickedRemovestationbtn() {
         this, QStringLiteral("Are you sure You want to\nremove this station?"),
         QStringLiteral("Remove?"), MB_YESNO | MB_ICONQUESTION);
     if (answer == IDYES) {
+        const QString address = m_session.stations().at(index).address;
         m_session.applyStationChange(
             m_session.stations().remove(index, m_listStations.GetCurSel()));
+        forgetLogo(address);
     }
 }
 

@@ -1,4 +1,5 @@
 // The main window's tray icon: creating it, hiding to it and coming back.
+#include "directory/LogoCache.h"
 #include "playback/StatusTexts.h"
 #include "ui/COrvantaDlg.h"
 #include "ui/Resources.h"
@@ -114,5 +115,6 @@ void COrvantaDlg::showTooltip() {
 
 void COrvantaDlg::showBalloon(const QString& text, const QString& title, unsigned icon,
                               unsigned timeoutSeconds) {
-    m_trayIcon.ShowBalloon(text, title, icon, timeoutSeconds);
+    m_trayIcon.ShowBalloon(text, title, icon, timeoutSeconds,
+                           m_platform.logos.logoFile(m_session.requestedAddress()));
 }

@@ -3,6 +3,7 @@
 class CommandInbox;
 class DataFiles;
 class DirectoryConnection;
+class LogoCache;
 class Downloader;
 class MediaPlayer;
 class ModalHost;
@@ -40,4 +41,5 @@ struct Platform {
     NetworkStatus& network;
     Recorder& recorder;
     const DataFiles& files;  // the stations, settings and playlist files
+    LogoCache& logos;
 };

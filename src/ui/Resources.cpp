@@ -137,7 +137,7 @@ DialogSpec editStationDialog() {
     return {
         IDD_EDITSTATION,
         QStringLiteral("Add/Edit station..."),
-        QSize(224, 85),
+        QSize(224, 103),
         {
             control(IDC_STATIONNAME, "Edit", "", kEdit, QRect(64, 9, 153, 14), 0, "Station name"),
             control(IDC_ADDRESS, "Edit", "", kEdit, QRect(64, 27, 153, 14), 0, "Address",
@@ -145,11 +145,13 @@ DialogSpec editStationDialog() {
             control(IDC_TITLEENCODING, "ComboBox", "", kCombo, QRect(64, 45, 153, 120), 0,
                     "Title encoding",
                     "How the titles the station sends are read when they are not UTF-8"),
-            button(IDOK, "OK", kDefPushButton | kTabStop, QRect(113, 64, 50, 14)),
-            button(IDCANCEL, "Cancel", kButton, QRect(167, 64, 50, 14)),
+            button(IDOK, "OK", kDefPushButton | kTabStop, QRect(113, 82, 50, 14)),
+            button(IDCANCEL, "Cancel", kButton, QRect(167, 82, 50, 14)),
             control(-1, "Static", "Station name", kStaticLeft, QRect(10, 12, 43, 8)),
             control(-1, "Static", "Address", kStaticLeft, QRect(10, 30, 27, 8)),
             control(-1, "Static", "Title encoding", kStaticLeft, QRect(10, 48, 50, 8)),
+            button(IDC_STATIONLOGO, "Logo...", kButton, QRect(64, 63, 50, 14), 0,
+                   "An image shown beside the station in the list"),
         }};
 }
 

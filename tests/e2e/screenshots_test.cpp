@@ -84,12 +84,7 @@ TEST(ScreenshotTest, TheWindowIsShownPlayingAndItsIconSitsInTheTray) {
     EXPECT_TRUE(drawnIn(shot, *frame));
     EXPECT_TRUE(drawnIn(shot, icon)) << "the icon is blank";
 
-    QString directory = qEnvironmentVariable("ORVANTA_E2E_SCREENSHOT_DIR");
-    if (directory.isEmpty()) {
-        directory = sandbox.workPath(QString());
-    }
-    EXPECT_TRUE(
-        shot.copy(*tray).save(QDir(directory).filePath(QStringLiteral("orvanta-tray.png"))));
+    EXPECT_TRUE(shot.copy(*tray).save(sandbox.screenshotPath(QStringLiteral("orvanta-tray.png"))));
     EXPECT_EQ(process->state(), QProcess::Running);
     DesktopSession::stop(trayer);
 }

@@ -11,7 +11,8 @@
 #include <thread>
 
 // Answers in-memory requests from a table of URLs (the query counts); any
-// other URL fails as an unreachable server. A held URL answers only when
+// other URL fails as an unreachable server, and a body past the request's
+// bound fails as too large. A held URL answers only when
 // its request is cancelled, as a server that is slow to answer. Records
 // every URL asked, from any thread.
 class FakeMemoryFetcher : public MemoryFetcher {
@@ -34,8 +35,13 @@ public:
             reply.failure = QStringLiteral("Could not connect to server");
             return reply;
         }
-        reply.ok = true;
         reply.status = 200;
+        if (m_bodies.value(request.url).size() > request.maxBytes) {
+            reply.failure =
+                QStringLiteral("The answer is larger than %1 bytes.").arg(request.maxBytes);
+            return reply;
+        }
+        reply.ok = true;
         reply.body = m_bodies.value(request.url);
         return reply;
     }

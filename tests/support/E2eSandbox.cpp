@@ -65,6 +65,11 @@ QString E2eSandbox::workPath(const QString& name) const {
     return m_work + QLatin1Char('/') + name;
 }
 
+QString E2eSandbox::screenshotPath(const QString& name) const {
+    const QString directory = qEnvironmentVariable("ORVANTA_E2E_SCREENSHOT_DIR");
+    return directory.isEmpty() ? workPath(name) : QDir(directory).filePath(name);
+}
+
 bool E2eSandbox::writeFile(const QString& name, const QByteArray& bytes) const {
     QSaveFile file(workPath(name));
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();

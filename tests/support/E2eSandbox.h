@@ -45,6 +45,9 @@ public:
     // Points the stored serial settings at another port name (the pty's at first).
     bool setPortName(const QString& portName);
     QString workPath(const QString& name) const;
+    // Where a picture for the documentation goes: $ORVANTA_E2E_SCREENSHOT_DIR
+    // when it is set, else the working directory.
+    QString screenshotPath(const QString& name) const;
     // A path under the sandbox's XDG_CONFIG_HOME.
     QString configPath(const QString& name) const { return m_config + QLatin1Char('/') + name; }
 

@@ -3,6 +3,7 @@
 #include "common/DataFiles.h"
 #include "config/Preferences.h"
 #include "directory/DirectoryConnection.h"
+#include "directory/LogoCache.h"
 #include "fakes/FakeCommandInbox.h"
 #include "fakes/FakeDownloader.h"
 #include "fakes/FakeMediaPlayer.h"
@@ -90,9 +91,14 @@ struct WindowFixture {
     FakeRecorder recorder;
     DataFiles files;  // the test process's working directory
     FixtureWorker worker;
-    Platform platform{player,    downloader,  worker,    serialDevice, registry, serialPorts,
-                      shellTray, modal,       power,     clock,        inbox,    preferences,
-                      tone,      steadyClock, directory, network,      recorder, files};
+    QTemporaryDir logosDir;
+    FakeMemoryFetcher logoFetcher;
+    LogoCache logos{logoFetcher, clock, logosDir.filePath(QStringLiteral("logos")),
+                    QStringLiteral("Orvanta/1.0")};
+    Platform platform{player,      downloader,  worker, serialDevice, registry,
+                      serialPorts, shellTray,   modal,  power,        clock,
+                      inbox,       preferences, tone,   steadyClock,  directory,
+                      network,     recorder,    files,  logos};
     std::unique_ptr<COrvantaDlg> window;
 
     // The directory is taken as offered already, so a window started on no

@@ -112,7 +112,8 @@ TEST(WindowDisplay, QuitSendsFourLineFeedsToThePortNamedInTheStore) {
                       fixture.directory,
                       fixture.network,
                       fixture.recorder,
-                      fixture.files};
+                      fixture.files,
+                      fixture.logos};
     {
         COrvantaDlg window(platform);
         window.OnInitDialog();

@@ -73,9 +73,10 @@ struct CurlWindow : WindowFixture {
     LoopbackHttpServer server;
     RefusingPort refusing;
     CurlDownloader curl{5000ms, 3000ms};
-    Platform curlPlatform{player,    curl,        worker,    serialDevice, registry, serialPorts,
-                          shellTray, modal,       power,     clock,        inbox,    preferences,
-                          tone,      steadyClock, directory, network,      recorder, files};
+    Platform curlPlatform{player,      curl,        worker, serialDevice, registry,
+                          serialPorts, shellTray,   modal,  power,        clock,
+                          inbox,       preferences, tone,   steadyClock,  directory,
+                          network,     recorder,    files,  logos};
 };
 
 struct RequestCase {
@@ -605,7 +606,7 @@ TEST(PlaybackWithoutPlayer, RequestsAndStopsWithoutTouchingAPlayer) {
     Platform noPlayer{none,          f.downloader,  f.worker, f.serialDevice, f.registry,
                       f.serialPorts, f.shellTray,   f.modal,  f.power,        f.clock,
                       f.inbox,       f.preferences, f.tone,   f.steadyClock,  f.directory,
-                      f.network,     f.recorder,    f.files};
+                      f.network,     f.recorder,    f.files,  f.logos};
     f.downloader.bodies.insert(QStringLiteral("http://x/a.pls"), kNewPlaylist);
     COrvantaDlg dlg(noPlayer);
 

@@ -46,6 +46,7 @@ DirectoryStation full() {
     s.tags = QStringLiteral("jazz,blues");
     s.votes = 42;
     s.hls = true;
+    s.favicon = QStringLiteral("https://r.example/logo.png");
     return s;
 }
 
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"([{"stationuuid":"u1","name":"Jazz \u00e9t\u00e9","url":"http://r.example/pls",
                   "url_resolved":"http://r.example/jazz","codec":"MP3","bitrate":128,
                   "countrycode":"FR","language":"french","tags":"jazz,blues","votes":42,
-                  "hls":1,"favicon":""}])",
+                  "hls":1,"favicon":" https://r.example/logo.png"}])",
                   {full()},
                   1},
         ParseCase{"AddressFromUrlWithoutResolved",
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                   3},
         ParseCase{"WrongTypesAreMissing",
                   R"([{"stationuuid":"u2","name":"B","url":"http://b","codec":"AAC",
-                  "bitrate":"128","votes":"7","countrycode":5,"tags":["x"],"hls":"yes"}])",
+                  "bitrate":"128","votes":"7","countrycode":5,"tags":["x"],"hls":"yes",
+                  "favicon":5}])",
                   {numbersAsStrings()},
                   1},
         ParseCase{"NullsAreMissing",

@@ -29,14 +29,15 @@ TEST(EditStationTemplate, MatchesTheResource) {
     CEditStationDlg dlg;
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Add/Edit station..."));
     const DialogUnits units(dialogFont());
-    EXPECT_EQ(dlg.size(), QSize(units.toPixelsX(224), units.toPixelsY(85)));
+    EXPECT_EQ(dlg.size(), QSize(units.toPixelsX(224), units.toPixelsY(103)));
 
     const ExpectedControl addressed[] = {
         {1022, "QLineEdit", "", {64, 9, 153, 14}},
         {1001, "QLineEdit", "", {64, 27, 153, 14}},
         {1045, "QComboBox", "", {64, 45, 153, 14}},
-        {1, "QPushButton", "OK", {113, 64, 50, 14}},
-        {2, "QPushButton", "Cancel", {167, 64, 50, 14}},
+        {1060, "QPushButton", "Logo...", {64, 63, 50, 14}},
+        {1, "QPushButton", "OK", {113, 82, 50, 14}},
+        {2, "QPushButton", "Cancel", {167, 82, 50, 14}},
     };
     for (const ExpectedControl& expected : addressed) {
         QWidget* control = dialogControl(dlg, expected.id);

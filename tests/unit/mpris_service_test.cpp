@@ -237,6 +237,22 @@ TEST_F(MprisServiceTest, MetadataFollowsTheMusicThroughChangeSignals) {
     })) << DesktopSession::output(monitor).toStdString();
 }
 
+TEST_F(MprisServiceTest, TheStationsLogoIsTheArtAndGoesWithTheStation) {
+    MediaState state = playing(QStringLiteral("Radio One"), QString(), QString(),
+                               QStringLiteral("http://127.0.0.1:8000/one"));
+    state.artUrl = QStringLiteral("file:///cache/orvanta/logos/1.png");
+    m_control.change(state);
+    const auto art = [this] {
+        return playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:artUrl")})
+            .out.trimmed();
+    };
+    EXPECT_EQ(art(), QStringLiteral("file:///cache/orvanta/logos/1.png"));
+    state.stationName = QStringLiteral("Radio Two");
+    state.artUrl.clear();
+    m_control.change(state);
+    EXPECT_EQ(art(), QString());
+}
+
 struct Operation {
     const char* name;
     bool playing;        // the state the fake is in before the call

@@ -103,6 +103,24 @@ TEST(PreferencesTest, WritesThroughAndReadsBack) {
     EXPECT_EQ(again.windowGeometry(), QRect(12, 34, 800, 500));
 }
 
+TEST(PreferencesTest, StationLogosSurviveAddressesWithSlashesAndForget) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orvanta.conf"));
+    const QString a = QStringLiteral("http://a.example/listen.pls?x=1&y=2");
+    const QString b = QStringLiteral("https://b.example/live");
+    {
+        Preferences prefs(path, QString());
+        prefs.setStationLogo(a, QStringLiteral("https://a.example/logo.png"));
+        prefs.setStationLogo(b, QStringLiteral(" http://b.example/b.ico "));
+        prefs.setStationLogo(a, QStringLiteral("https://a.example/new.svg"));
+        prefs.setStationLogo(b, QString());
+    }
+    const Preferences again(path, QString());
+    EXPECT_EQ(again.stationLogo(a), QStringLiteral("https://a.example/new.svg"));
+    EXPECT_EQ(again.stationLogo(b), QString());
+    EXPECT_EQ(again.values().stationLogos.size(), 1);
+}
+
 TEST(PreferencesTest, NoticesARenameIntoPlace) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("orvanta.conf"));

@@ -121,4 +121,15 @@ TEST_F(QtShellTrayNotificationTest, AMarkupServerGetsTheTextEscapedAndABalloonIc
     EXPECT_EQ(server.notifications[0].appIcon, QStringLiteral("org.orvanta.Orvanta"));
 }
 
+TEST_F(QtShellTrayNotificationTest, AStationsLogoIsTheImageAsAFileUrl) {
+    QtShellTray tray;
+    NotifyIconData data =
+        balloon(QStringLiteral("Now playing:"), QStringLiteral("Band\nSong"), NIIF_INFO);
+    data.infoImage = QStringLiteral("/cache/orvanta/logos/a b#1.png");
+    ASSERT_TRUE(tray.modify(data));
+    ASSERT_TRUE(waitForNotifications(1));
+    EXPECT_EQ(server.notifications[0].hints.value(QStringLiteral("image-path")).toString(),
+              QStringLiteral("file:///cache/orvanta/logos/a%20b%231.png"));
+}
+
 }  // namespace

@@ -39,7 +39,7 @@ TEST(RealStreamTest, PlaylistPlaysAndTheTitlesReachTheDisplay) {
     Platform platform{*player,       downloader,    f.worker, serialDevice,  f.registry,
                       f.serialPorts, f.shellTray,   f.modal,  f.power,       f.clock,
                       f.inbox,       f.preferences, f.tone,   f.steadyClock, f.directory,
-                      f.network,     f.recorder,    f.files};
+                      f.network,     f.recorder,    f.files,  f.logos};
     COrvantaDlg dlg(platform);
     dlg.OnInitDialog();
     ASSERT_TRUE(dlg.serial().isOpen());
