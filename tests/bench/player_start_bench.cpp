@@ -16,14 +16,18 @@
 #include <vector>
 
 // How each mount of the local station starts and goes on playing through the
-// player: the time from play() to the first buffer at the audio sink, the
-// times the player went back to buffering once it played, the times the
+// player: the time from play() to the first sound (the second buffer at the
+// audio sink: the first waits there from the preroll until playing begins,
+// the second comes when the first is played), to the player's report of
+// playing, the times the player went back to buffering once it played, the times the
 // network queue reported itself low after its first fill, and the gaps of
 // more than kGapMs between two buffers at the sink. All mounts play at once,
 // round after round. Prints figures only; nothing is judged.
 //
 //   ORVANTA_BENCH_ROUNDS   rounds (3)
 //   ORVANTA_BENCH_SECONDS  seconds of each play (30)
+//   ORVANTA_BENCH_MOUNTS   only the mounts whose names contain one of these
+//                          words, separated by commas
 
 namespace {
 
@@ -38,7 +42,8 @@ int fromEnvironment(const char* name, int fallback) {
 // What the streaming threads tell, read on the main thread.
 struct Watch {
     QElapsedTimer clock;
-    std::atomic<qint64> firstBufferMs{-1};
+    std::atomic<int> buffers{0};
+    std::atomic<qint64> firstSoundMs{-1};
     std::atomic<qint64> lastBufferMs{-1};
     std::atomic<int> gaps{0};
     std::atomic<bool> filled{false};
@@ -48,8 +53,9 @@ struct Watch {
 GstPadProbeReturn onSinkBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
     auto* watch = static_cast<Watch*>(data);
     const qint64 now = watch->clock.elapsed();
-    qint64 unset = -1;
-    watch->firstBufferMs.compare_exchange_strong(unset, now);
+    if (++watch->buffers == 2) {
+        watch->firstSoundMs = now;
+    }
     const qint64 last = watch->lastBufferMs.exchange(now);
     if (last >= 0 && now - last > kGapMs) {
         ++watch->gaps;
@@ -73,6 +79,7 @@ void onSyncMessage(GstBus*, GstMessage* message, gpointer data) {
 
 struct Round {
     qint64 firstSoundMs = -1;
+    qint64 playingMs = -1;
     int bufferingEpisodes = 0;
     int queueLow = 0;
     int gaps = 0;
@@ -109,6 +116,9 @@ public:
         m_player->refresh();
         const int state = m_player->playState();
         if (state == wmppsPlaying) {
+            if (!m_played) {
+                m_round.playingMs = m_watch.clock.elapsed();
+            }
             m_played = true;
         } else if (state == wmppsBuffering && m_played && m_lastState == wmppsPlaying) {
             ++m_round.bufferingEpisodes;
@@ -118,7 +128,7 @@ public:
 
     Round result() const {
         Round round = m_round;
-        round.firstSoundMs = m_watch.firstBufferMs;
+        round.firstSoundMs = m_watch.firstSoundMs;
         round.queueLow = m_watch.queueLow;
         round.gaps = m_watch.gaps;
         round.watchedInTime = m_watchedInTime;
@@ -165,12 +175,13 @@ struct Mount {
     bool shortTracks;
 };
 
-qint64 median(std::vector<qint64> values) {
-    if (values.empty()) {
-        return -1;
-    }
+// "median (min-max)" of the values; -1 stands for never.
+QString spread(std::vector<qint64> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return QStringLiteral("%1 (%2-%3)")
+        .arg(values[values.size() / 2])
+        .arg(values.front())
+        .arg(values.back());
 }
 
 }  // namespace
@@ -178,7 +189,7 @@ qint64 median(std::vector<qint64> values) {
 TEST(PlayerStartBench, FirstSoundAndBufferingPerMount) {
     const int rounds = fromEnvironment("ORVANTA_BENCH_ROUNDS", 3);
     const int seconds = fromEnvironment("ORVANTA_BENCH_SECONDS", 30);
-    const std::vector<Mount> mounts = {
+    std::vector<Mount> mounts = {
         {"MP3", "STREAM_MP3", false},
         {"Ogg Vorbis", "STREAM_OGG", false},
         {"chained Ogg, 2 s", "STREAM_OGG", true},
@@ -187,6 +198,13 @@ TEST(PlayerStartBench, FirstSoundAndBufferingPerMount) {
         {"FLAC in Ogg", "STREAM_FLAC", false},
         {"HLS", "HLS_STREAM", false},
     };
+    const QStringList only =
+        qEnvironmentVariable("ORVANTA_BENCH_MOUNTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    std::erase_if(mounts, [&](const Mount& mount) {
+        return !only.isEmpty() && std::none_of(only.begin(), only.end(), [&](const QString& word) {
+            return QString::fromLatin1(mount.name).contains(word, Qt::CaseInsensitive);
+        });
+    });
     QString error;
     ASSERT_TRUE(initGStreamer(error)) << error.toStdString();
     LocalStation normal;
@@ -215,32 +233,30 @@ TEST(PlayerStartBench, FirstSoundAndBufferingPerMount) {
         }
     }
 
-    std::printf("\n%d rounds of %d s, all mounts at once\n", rounds, seconds);
-    std::printf("%-18s %16s %11s %13s %9s %9s\n", "mount", "first sound ms", "(min-max)",
-                "buffering", "/hour", "queue low");
+    std::printf("\n%d rounds of %d s, all mounts at once; medians (min-max) of the rounds\n",
+                rounds, seconds);
+    std::printf("%-18s %-20s %-20s %10s %6s %10s %5s\n", "mount", "first sound ms", "playing ms",
+                "buffering", "/hour", "queue low", "gaps");
     for (size_t i = 0; i < mounts.size(); ++i) {
-        std::vector<qint64> firsts;
+        std::vector<qint64> sound;
+        std::vector<qint64> playing;
         int episodes = 0;
         int low = 0;
         int gaps = 0;
         int late = 0;
         for (const Round& r : results[i]) {
-            late += r.watchedInTime ? 0 : 1;
-            if (r.firstSoundMs >= 0) {
-                firsts.push_back(r.firstSoundMs);
-            }
+            sound.push_back(r.firstSoundMs);
+            playing.push_back(r.playingMs);
             episodes += r.bufferingEpisodes;
             low += r.queueLow;
             gaps += r.gaps;
+            late += r.watchedInTime ? 0 : 1;
         }
-        const auto [least, most] = std::minmax_element(firsts.begin(), firsts.end());
         const double perHour = episodes * 3600.0 / (static_cast<double>(rounds) * seconds);
         std::printf(
-            "%-18s %16lld %5lld-%-5lld %13d %9.0f %9d   gaps %d%s\n", mounts[i].name,
-            static_cast<long long>(median(firsts)),
-            static_cast<long long>(firsts.empty() ? -1 : *least),
-            static_cast<long long>(firsts.empty() ? -1 : *most), episodes, perHour, low, gaps,
-            late > 0 ? qPrintable(QStringLiteral(" (queue watched late %1x)").arg(late)) : "");
+            "%-18s %-20s %-20s %10d %6.0f %10d %5d%s\n", mounts[i].name, qPrintable(spread(sound)),
+            qPrintable(spread(playing)), episodes, perHour, low, gaps,
+            late > 0 ? qPrintable(QStringLiteral("  (queue watched late %1x)").arg(late)) : "");
     }
     std::fflush(stdout);
 }
