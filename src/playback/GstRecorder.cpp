@@ -62,7 +62,8 @@ Format formatOf(GstCaps* caps) {
         format = {RecordAvailability::Ready, QStringLiteral("mp3"), "mpegaudioparse", true,
                   nullptr};
     } else if (name == QLatin1String("audio/mpeg") && (version == 2 || version == 4)) {
-        format = {RecordAvailability::Ready, QStringLiteral("aac"), "aacparse", false, nullptr};
+        // ADTS has no tags of its own; players read an ID3v2 tag before it.
+        format = {RecordAvailability::Ready, QStringLiteral("aac"), "aacparse", true, nullptr};
     } else if (name == QLatin1String("application/ogg") || name == QLatin1String("audio/ogg")) {
         // Ogg goes to the file as the worker cut it into pages.
         format = {RecordAvailability::Ready, QStringLiteral("ogg"), nullptr, false, nullptr};
@@ -709,6 +710,12 @@ void GstRecorder::Worker::onData(QByteArray bytes) {
             finishWriter(false);
             newPiece(std::exchange(m_pendingArtist, QString()),
                      std::exchange(m_pendingTitle, QString()), true);
+            m_format.extension = QStringLiteral("ogg");
+        }
+        // A file is named by the codec of its stream; a stream of a codec
+        // not known here (beside the audio) leaves the name as it was.
+        if (const char* extension = page.beginsStream ? oggExtension(page.bytes) : nullptr) {
+            m_format.extension = QString::fromLatin1(extension);
         }
         m_lastPageBegan = page.beginsStream;
         onPiece(page.bytes);

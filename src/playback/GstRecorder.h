@@ -14,9 +14,9 @@
 // stream. The tap only queues them; a worker thread of the recorder keeps the
 // current title's bytes in a look-back file and, while recording, writes each
 // title through its own small pipeline (appsrc, GStreamer's parser for the
-// format, id3v2mux for MP3, filesink) to "<name>.part", renamed when the
-// title ends. So playback never waits for the disk: a worker that falls
-// behind by more than a few megabytes loses the piece, not the radio.
+// format, id3v2mux for MP3 and AAC, filesink) to "<name>.part", renamed when
+// the title ends; Ogg files are named by the codec of their stream. So playback never waits for the
+// disk: a worker that falls behind by more than a few megabytes loses the piece, not the radio.
 //
 // The recorder must outlive every playbin it is attached to.
 // How much of the title now playing the look-back file keeps at most.

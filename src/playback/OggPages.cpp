@@ -54,20 +54,33 @@ qint64 granulePosition(QByteArrayView page) {
 }
 
 // The first page of a logical stream holds its codec's identification header.
+QByteArrayView firstPacket(QByteArrayView page) {
+    if (page.size() < kHeaderSize) {
+        return {};
+    }
+    const qsizetype body = kHeaderSize + byteAt(page, kHeaderSize - 1);
+    return body <= page.size() ? page.sliced(body) : QByteArrayView();
+}
+
+constexpr QByteArrayView kVorbis("\x01vorbis");
+constexpr QByteArrayView kOpus("OpusHead");
+constexpr QByteArrayView kFlac(
+    "\x7f"
+    "FLAC");
+constexpr QByteArrayView kSpeex("Speex   ");
+
 qint64 sampleRate(QByteArrayView page) {
-    const QByteArrayView packet = page.sliced(kHeaderSize + byteAt(page, kHeaderSize - 1));
-    if (packet.startsWith("\x01vorbis") && packet.size() >= 16) {
+    const QByteArrayView packet = firstPacket(page);
+    if (packet.startsWith(kVorbis) && packet.size() >= 16) {
         return littleEndian32(packet, 12);
     }
-    if (packet.startsWith("OpusHead")) {
+    if (packet.startsWith(kOpus)) {
         return 48000;  // Opus counts its granules at 48 kHz whatever it was made from
     }
-    if (packet.startsWith("\x7f"
-                          "FLAC") &&
-        packet.size() >= 30) {
+    if (packet.startsWith(kFlac) && packet.size() >= 30) {
         return byteAt(packet, 27) << 12 | byteAt(packet, 28) << 4 | byteAt(packet, 29) >> 4;
     }
-    if (packet.startsWith("Speex   ") && packet.size() >= 40) {
+    if (packet.startsWith(kSpeex) && packet.size() >= 40) {
         return littleEndian32(packet, 36);
     }
     return 0;
@@ -112,6 +125,23 @@ std::vector<OggPages::Page> OggPages::push(QByteArrayView bytes) {
     }
     m_pending.remove(0, at);
     return pages;
+}
+
+const char* oggExtension(QByteArrayView firstPage) {
+    const QByteArrayView packet = firstPacket(firstPage);
+    if (packet.startsWith(kVorbis)) {
+        return "ogg";
+    }
+    if (packet.startsWith(kOpus)) {
+        return "opus";
+    }
+    if (packet.startsWith(kFlac)) {
+        return "oga";
+    }
+    if (packet.startsWith(kSpeex)) {
+        return "spx";
+    }
+    return nullptr;
 }
 
 void OggTime::push(QByteArrayView bytes) {

@@ -21,6 +21,11 @@ private:
     QByteArray m_pending;
 };
 
+// The file extension for a logical stream whose first page is firstPage, by
+// the codec it names: "ogg" for Vorbis, "opus", "oga" for FLAC, "spx" for
+// Speex; null for a codec not known here (or a page that is not a first one).
+const char* oggExtension(QByteArrayView firstPage);
+
 // The length a piece of one logical Ogg stream tells by its pages: from its
 // start (or its first timed page, when it begins midway) to its last timed
 // page, in the sample rate its first page names. Vorbis, Opus, FLAC and Speex

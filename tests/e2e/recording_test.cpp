@@ -67,7 +67,7 @@ struct MountCase {
     const char* tones;
     const char* mount;
     const char* extension;
-    bool albumTag;  // MP3 files get our ID3 tag; Ogg files keep their comments
+    bool id3;  // MP3 and AAC files get our ID3v2 tag; Ogg files keep their comments
 };
 
 class MountRecordingTest : public RecordingTest, public ::testing::WithParamInterface<MountCase> {};
@@ -125,25 +125,28 @@ TEST_P(MountRecordingTest, EachTitleBecomesAFileOfItsOwnFromOneConnection) {
         EXPECT_EQ(recordedAudio::strongestTone(QDir(folder).filePath(name), tones),
                   tracks.indexOf(track))
             << name.toStdString();
-        if (c.albumTag) {
-            EXPECT_TRUE(found.output.contains(QStringLiteral("album: Local Radio")));
+        const QString tags =
+            c.id3 ? recordedAudio::id3Tags(QDir(folder).filePath(name)) : found.output;
+        if (c.id3) {
+            EXPECT_TRUE(tags.contains(QStringLiteral("album: Local Radio"))) << tags.toStdString();
         }
         for (const QString& tag :
              {QStringLiteral("artist: ") + track.section(QStringLiteral(" - "), 0, 0),
               QStringLiteral("title: ") + track.section(QStringLiteral(" - "), 1)}) {
-            EXPECT_TRUE(found.output.contains(tag)) << tag.toStdString() << "\n"
-                                                    << found.output.toStdString();
+            EXPECT_TRUE(tags.contains(tag)) << tag.toStdString() << "\n" << tags.toStdString();
         }
     }
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Mounts, MountRecordingTest,
-                         ::testing::Values(MountCase{"Mp3", "STREAM_MP3", "MP3_TITLES", "MP3_TONES",
-                                                     "/demo.mp3", "mp3", true},
-                                           MountCase{"Ogg", "STREAM_OGG", "OGG_TITLES", "OGG_TONES",
-                                                     "/demo.ogg", "ogg", false}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Mounts, MountRecordingTest,
+    ::testing::Values(
+        MountCase{"Mp3", "STREAM_MP3", "MP3_TITLES", "MP3_TONES", "/demo.mp3", "mp3", true},
+        MountCase{"Ogg", "STREAM_OGG", "OGG_TITLES", "OGG_TONES", "/demo.ogg", "ogg", false},
+        MountCase{"Aac", "STREAM_AAC", "AAC_TITLES", "AAC_TONES", "/demo.aac", "aac", true},
+        MountCase{"Opus", "STREAM_OPUS", "OPUS_TITLES", "OPUS_TONES", "/demo.opus", "opus", false}),
+    CaseName());
 
 // A folder that cannot be made stops the recording with a reason told once;
 // the radio plays on.

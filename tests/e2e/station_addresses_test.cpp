@@ -131,8 +131,8 @@ void PrintTo(const AddressCase& c, std::ostream* os) {
 
 class StationAddressesTest : public ::testing::TestWithParam<AddressCase> {};
 
-// The program, started on a station of each kind, plays it: its titles reach
-// the display. A dead first server or a pipe as the first entry of a local
+// The program, started on a station of each kind and each codec, plays it: its
+// titles reach the display. A dead first server or a pipe as the first entry of a local
 // playlist is passed over without freezing the program.
 TEST_P(StationAddressesTest, TheProgramPlaysWhatTheAddressTurnsOutToBe) {
     const AddressCase& c = GetParam();
@@ -157,6 +157,9 @@ TEST_P(StationAddressesTest, TheProgramPlaysWhatTheAddressTurnsOutToBe) {
 INSTANTIATE_TEST_SUITE_P(
     Addresses, StationAddressesTest,
     ::testing::Values(AddressCase{"DirectStream", "STREAM_MP3", "MP3_TITLES"},
+                      AddressCase{"AacInAdtsWithIcyTitles", "PLS_AAC", "AAC_TITLES"},
+                      AddressCase{"OpusInOgg", "PLS_OPUS", "OPUS_TITLES"},
+                      AddressCase{"FlacInOgg", "PLS_FLAC", "FLAC_TITLES"},
                       AddressCase{"M3u", "M3U_MP3", "MP3_TITLES"},
                       AddressCase{"Xspf", "XSPF_OGG", "OGG_TITLES"},
                       AddressCase{"Asx", "ASX_MP3", "MP3_TITLES"},

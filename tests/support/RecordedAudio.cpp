@@ -81,6 +81,21 @@ Discovered discover(const QString& path) {
     return result;
 }
 
+QString id3Tags(const QString& path) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("gst-launch-1.0"),
+                  {QStringLiteral("-t"), QStringLiteral("filesrc"),
+                   QStringLiteral("location=") + path, QStringLiteral("!"),
+                   QStringLiteral("id3demux"), QStringLiteral("!"), QStringLiteral("fakesink")});
+    if (!process.waitForFinished(kToolMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(process.readAll());
+}
+
 int strongestTone(const QString& path, const QList<int>& tones) {
     const std::vector<qint16> samples = firstSecond(path);
     if (samples.empty()) {

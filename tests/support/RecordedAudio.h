@@ -15,6 +15,11 @@ struct Discovered {
 };
 Discovered discover(const QString& path);
 
+// The tags of the file's ID3v2 tag as gst-launch-1.0 -t prints them ("artist:
+// NAME" and so on), whatever follows the tag; what the type finder would
+// take for the format does not matter.
+QString id3Tags(const QString& path);
+
 // Which of tones (each in Hz, heard with its fifth above) is the strongest in
 // the file's first second; -1 when the file does not decode.
 int strongestTone(const QString& path, const QList<int>& tones);

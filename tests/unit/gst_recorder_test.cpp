@@ -306,12 +306,13 @@ INSTANTIATE_TEST_SUITE_P(
 struct CodecCase {
     const char* name;
     const char* encoder;
+    const char* extension;  // of a recorded file
 };
 
 class OggTimeTest : public ::testing::TestWithParam<CodecCase> {};
 
 // A recorded Ogg piece is as long as its pages say, in the rate its codec's
-// first page names.
+// first page names, and its file is named by that codec.
 TEST_P(OggTimeTest, ThePagesTellTheLength) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tone.ogg"));
@@ -331,13 +332,19 @@ TEST_P(OggTimeTest, ThePagesTellTheLength) {
         time.push(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(1000, bytes.size() - at)));
     }
     EXPECT_NEAR(time.seconds(), 3.0, kTolerance);
+    const std::vector<OggPages::Page> pages = cutIntoPages(bytes, bytes.size());
+    ASSERT_FALSE(pages.empty());
+    ASSERT_TRUE(pages.front().beginsStream);
+    EXPECT_STREQ(oggExtension(pages.front().bytes), GetParam().extension);
+    // A page further on names no codec.
+    EXPECT_EQ(oggExtension(pages.back().bytes), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, OggTimeTest,
-                         ::testing::Values(CodecCase{"Vorbis", "vorbisenc"},
-                                           CodecCase{"Opus", "opusenc"},
-                                           CodecCase{"Flac", "flacenc"},
-                                           CodecCase{"Speex", "speexenc"}),
+                         ::testing::Values(CodecCase{"Vorbis", "vorbisenc", "ogg"},
+                                           CodecCase{"Opus", "opusenc", "opus"},
+                                           CodecCase{"Flac", "flacenc", "oga"},
+                                           CodecCase{"Speex", "speexenc", "spx"}),
                          CaseName());
 
 // Pieces shorter than the minimum are not kept, and a stream without titles
