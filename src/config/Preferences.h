@@ -51,6 +51,11 @@ public:
         QList<TitleEncodingSetting> titleEncodings;
         // The main window's place and size at the last quit; empty when never kept.
         QRect windowGeometry;
+        // Where the audio goes: "local" or "snapcast"; a word not known reads as "local".
+        QString outputKind = QStringLiteral("local");
+        QString snapcastHost = QStringLiteral("127.0.0.1");
+        int snapcastPort = 4953;
+        QString snapcastFormat = QStringLiteral("48000:16:2");  // rate:bits:channels
         bool operator==(const Values&) const = default;
     };
 
@@ -87,6 +92,7 @@ public:
     // Sets the station's entry; an empty encoding removes it.
     void setTitleEncoding(const QString& address, const QByteArray& encoding, bool guessed);
     void setWindowGeometry(const QRect& geometry);
+    void setOutputKind(const QString& kind);
 
     // Reads the file again; emits changed() when a value differs.
     void reload();

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class AudioOutputs;
+
 #include <memory>
 #include <stdexcept>
 
@@ -93,4 +95,7 @@ public:
     // Who reads titles whose bytes the player has; null leaves them as the
     // player's own decoding made them.
     virtual void setTitleDecoder(TitleDecoder* decoder) { static_cast<void>(decoder); }
+    // Where the audio can go besides this computer; null when it always
+    // plays here.
+    virtual AudioOutputs* audioOutputs() { return nullptr; }
 };
