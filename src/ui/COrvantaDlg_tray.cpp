@@ -60,6 +60,7 @@ std::unique_ptr<QMenu> COrvantaDlg::trayMenu(int id) {
     stations->setEnabled(shown > 0);
 
     // Each item's data is its command id, carried out through the message table.
+    addOutputActions(*menu->addMenu(QStringLiteral("Output")), true);
     menu->addAction(QStringLiteral("Sleep timer..."))->setData(res::ID_SLEEPTIMER);
     addRecordAction(*menu);
 
@@ -105,7 +106,11 @@ void COrvantaDlg::setTooltipText(const QString& text) {
 // timer's changes only when they change what is shown.
 void COrvantaDlg::showTooltip() {
     // The second line belongs to the sleep timer.
-    const QString tooltip = trayTooltip(m_tooltipFirstLine, sleepText(sleepMinutesLeft()));
+    const QString suffix = outputSuffix();
+    const QString firstLine = suffix.isEmpty()
+                                  ? m_tooltipFirstLine
+                                  : m_tooltipFirstLine + QLatin1Char('\n') + suffix.trimmed();
+    const QString tooltip = trayTooltip(firstLine, sleepText(sleepMinutesLeft()));
     if (tooltip != m_tooltipShown) {
         m_tooltipShown = tooltip;
         m_trayIcon.SetTooltipText(tooltip);
