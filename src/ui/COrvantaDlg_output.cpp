@@ -25,10 +25,7 @@ constexpr OutputItem kOutputItems[] = {
 
 void COrvantaDlg::createOutputView() {
     OutputRouter& output = m_session.output();
-    connect(&output, &OutputRouter::shownOutputChanged, this, [this] {
-        showStationPlaying();
-        showTooltip();
-    });
+    connect(&output, &OutputRouter::shownOutputChanged, this, [this] { showStationPlaying(); });
     connect(&output, &OutputRouter::fellBack, this, [this](const QString& text) {
         if (isHidden() && m_trayIcon.isIconShown() &&
             m_trayIcon.ShowBalloon(text, QStringLiteral("Orvanta"), NIIF_WARNING,

@@ -28,7 +28,10 @@ void COrvantaDlg::createTrayIcon() {
         });
     });
 
-    m_trayIcon.Create(kTrayCallbackMessage, QStringLiteral("Orvanta is ready."),
+    // What the icon shows from the start, so a later change is told only when it differs.
+    m_tooltipFirstLine = QStringLiteral("Orvanta is ready.");
+    m_tooltipShown = m_tooltipFirstLine;
+    m_trayIcon.Create(kTrayCallbackMessage, m_tooltipFirstLine,
                       QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation),
                       static_cast<unsigned>(res::IDR_TRAYMENU), false, std::nullopt, std::nullopt,
                       NIIF_NONE, kBalloonTimeoutSeconds);
@@ -106,7 +109,7 @@ void COrvantaDlg::setTooltipText(const QString& text) {
 // timer's changes only when they change what is shown.
 void COrvantaDlg::showTooltip() {
     // The second line belongs to the sleep timer.
-    const QString suffix = outputSuffix();
+    const QString suffix = m_session.stationPlaying().isEmpty() ? QString() : outputSuffix();
     const QString firstLine = suffix.isEmpty()
                                   ? m_tooltipFirstLine
                                   : m_tooltipFirstLine + QLatin1Char('\n') + suffix.trimmed();

@@ -161,6 +161,7 @@ void COrvantaDlg::showStationPlaying() {
     const QString station = m_session.stationPlaying();
     setWindowTitle(::windowTitle(station));
     m_staticStationLine->setText(station.isEmpty() ? station : station + outputSuffix());
+    showTooltip();
 }
 
 void COrvantaDlg::showRecordingTime() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/FakeAudioOutputs.h"
 #include "playback/MediaPlayer.h"
 
 #include <QString>
@@ -37,6 +38,7 @@ public:
     void refresh() override { ++refreshes; }
     bool dataFlowed() const override { return flowing; }
     QString lastError() const override { return error; }
+    AudioOutputs* audioOutputs() override { return withOutputs ? &outputs : nullptr; }
 
     const QStringList& calls() const { return m_calls; }
     const QStringList& reads() const { return *m_reads; }
@@ -51,6 +53,9 @@ public:
     QString title;
     QString error;  // what lastError() reports
     Failures fail;
+    // Outputs besides this computer, for a session made after this is set.
+    bool withOutputs = false;
+    FakeAudioOutputs outputs;
 
     // Told of every command as it is recorded.
     std::function<void(const QString& call)> onCall;

@@ -1,6 +1,7 @@
 #include "session/OutputRouter.h"
 
 #include "config/Preferences.h"
+#include "fakes/FakeAudioOutputs.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "support/CaseName.h"
 
@@ -104,22 +105,6 @@ TEST(OutputPolicyTest, FallsBackOnceAndRetriesEveryThirtySeconds) {
     }
 }
 
-// A player's outputs that reach whatever the test says.
-class FakeOutputs : public AudioOutputs {
-public:
-    void useOutput(const OutputTarget& target) override {
-        used.push_back(target);
-        status = target.kind == OutputKind::Local ? Status::Local
-                 : reachable                      ? Status::Remote
-                                                  : Status::Lost;
-    }
-    Status outputStatus() const override { return status; }
-
-    std::vector<OutputTarget> used;
-    bool reachable = true;
-    Status status = Status::Local;
-};
-
 class OutputRouterTest : public testing::Test {
 protected:
     QString writeConf(const QByteArray& text) {
@@ -131,7 +116,7 @@ protected:
 
     QTemporaryDir dir;
     FakeMonotonicClock clock;
-    FakeOutputs outputs;
+    FakeAudioOutputs outputs;
 };
 
 TEST_F(OutputRouterTest, FollowsTheFileAndNamesTheServerWhileItPlays) {
