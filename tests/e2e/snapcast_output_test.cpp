@@ -273,6 +273,14 @@ TEST_F(SnapcastOutputTest, BothRoomsHearTheStationAndThisComputerTakesItBack) {
         kE2ePlayMs))
         << dp::readable(sandbox.display().bytes()) << sandbox.output(program).toStdString();
     EXPECT_EQ(listeners(), 1);
+
+    // And back to the rooms while it plays.
+    sinceSwitch.restart();
+    writePreferences(QStringLiteral("snapcast"));
+    EXPECT_TRUE(E2eSandbox::waitFor([&] { return allHear(true); }, kE2ePlayMs));
+    std::printf("rooms hear the station %lld ms after the switch to Snapcast\n",
+                static_cast<long long>(sinceSwitch.elapsed()));
+    EXPECT_EQ(listeners(), 1);
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
