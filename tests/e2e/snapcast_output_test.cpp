@@ -172,6 +172,38 @@ protected:
                                 qPrintable(target)) == 0);
     }
 
+    // The program on the station, its output the Snapcast server; playing
+    // from the start, or stopped. Null when it did not start.
+    QProcess* startOnSnapcast(bool playing) {
+        writePreferences(QStringLiteral("snapcast"));
+        if (HasFatalFailure() ||
+            !sandbox.writeFile(
+                QStringLiteral("Stations.settings"),
+                E2eSandbox::stationsBytes({{QStringLiteral("Loopback MP3"),
+                                            station.value(QStringLiteral("PLS_MP3"))}})) ||
+            !sandbox.writeFile(QStringLiteral("Settings.settings"),
+                               E2eSandbox::settingsBytes(0, playing, false))) {
+            return nullptr;
+        }
+        QProcess& program = sandbox.start();
+        if (!sandbox.becomesRunningCopy(program)) {
+            ADD_FAILURE() << sandbox.output(program).toStdString();
+            return nullptr;
+        }
+        return &program;
+    }
+
+    // A title comes on the display after mark: the station plays on here.
+    bool titleShownAfter(qsizetype mark) {
+        return sandbox.waitForDisplay(
+            mark,
+            [&](const QByteArray& bytes) {
+                return dp::trackShown(bytes, station.titles(QStringLiteral("MP3_TITLES")))
+                    .has_value();
+            },
+            kE2ePlayMs);
+    }
+
     // The station's tone, loud, in the latest audio of the client.
     bool hearsStation(const Client& client) const {
         const QByteArray pcm = client.tail(kWindow);
@@ -219,15 +251,9 @@ std::unique_ptr<LocalStation> SnapcastOutputTest::s_station;
 // to the station; STOP silences them; back on this computer the station
 // plays on while the rooms fall silent.
 TEST_F(SnapcastOutputTest, BothRoomsHearTheStationAndThisComputerTakesItBack) {
-    writePreferences(QStringLiteral("snapcast"));
-    ASSERT_TRUE(sandbox.writeFile(
-        QStringLiteral("Stations.settings"),
-        E2eSandbox::stationsBytes(
-            {{QStringLiteral("Loopback MP3"), station.value(QStringLiteral("PLS_MP3"))}})));
-    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                  E2eSandbox::settingsBytes(0, false, false)));
-    QProcess& program = sandbox.start();
-    ASSERT_TRUE(sandbox.becomesRunningCopy(program)) << sandbox.output(program).toStdString();
+    QProcess* started = startOnSnapcast(false);
+    ASSERT_NE(started, nullptr);
+    QProcess& program = *started;
 
     QElapsedTimer sincePlay;
     sincePlay.start();
@@ -265,12 +291,7 @@ TEST_F(SnapcastOutputTest, BothRoomsHearTheStationAndThisComputerTakesItBack) {
     std::printf("rooms silent %lld ms after the switch to this computer\n",
                 static_cast<long long>(sinceSwitch.elapsed()));
     // The station plays on here, on the connection it had.
-    EXPECT_TRUE(sandbox.waitForDisplay(
-        mark,
-        [&](const QByteArray& bytes) {
-            return dp::trackShown(bytes, station.titles(QStringLiteral("MP3_TITLES"))).has_value();
-        },
-        kE2ePlayMs))
+    EXPECT_TRUE(titleShownAfter(mark))
         << dp::readable(sandbox.display().bytes()) << sandbox.output(program).toStdString();
     EXPECT_EQ(listeners(), 1);
 
@@ -287,15 +308,9 @@ TEST_F(SnapcastOutputTest, BothRoomsHearTheStationAndThisComputerTakesItBack) {
 // The server going away mid-play leaves the station playing here, on the
 // connection it had, and the program says why.
 TEST_F(SnapcastOutputTest, AServerThatGoesAwayGivesWayToThisComputer) {
-    writePreferences(QStringLiteral("snapcast"));
-    ASSERT_TRUE(sandbox.writeFile(
-        QStringLiteral("Stations.settings"),
-        E2eSandbox::stationsBytes(
-            {{QStringLiteral("Loopback MP3"), station.value(QStringLiteral("PLS_MP3"))}})));
-    ASSERT_TRUE(sandbox.writeFile(QStringLiteral("Settings.settings"),
-                                  E2eSandbox::settingsBytes(0, true, false)));
-    QProcess& program = sandbox.start();
-    ASSERT_TRUE(sandbox.becomesRunningCopy(program)) << sandbox.output(program).toStdString();
+    QProcess* started = startOnSnapcast(true);
+    ASSERT_NE(started, nullptr);
+    QProcess& program = *started;
     ASSERT_TRUE(E2eSandbox::waitFor([&] { return allHear(true); }, kE2ePlayMs));
 
     server.kill();
@@ -308,12 +323,7 @@ TEST_F(SnapcastOutputTest, AServerThatGoesAwayGivesWayToThisComputer) {
         kE2ePlayMs))
         << sandbox.output(program).toStdString();
     const qsizetype mark = sandbox.display().size();
-    EXPECT_TRUE(sandbox.waitForDisplay(
-        mark,
-        [&](const QByteArray& bytes) {
-            return dp::trackShown(bytes, station.titles(QStringLiteral("MP3_TITLES"))).has_value();
-        },
-        kE2ePlayMs))
+    EXPECT_TRUE(titleShownAfter(mark))
         << dp::readable(sandbox.display().bytes()) << sandbox.output(program).toStdString();
     EXPECT_EQ(listeners(), 1);
     EXPECT_EQ(program.state(), QProcess::Running);
