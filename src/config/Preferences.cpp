@@ -29,6 +29,10 @@ const QString kWindowX = QStringLiteral("Window/X");
 const QString kWindowY = QStringLiteral("Window/Y");
 const QString kWindowWidth = QStringLiteral("Window/Width");
 const QString kWindowHeight = QStringLiteral("Window/Height");
+const QString kOutputKind = QStringLiteral("Output/Kind");
+const QString kSnapcastHost = QStringLiteral("Output/SnapcastHost");
+const QString kSnapcastPort = QStringLiteral("Output/SnapcastPort");
+const QString kSnapcastFormat = QStringLiteral("Output/SnapcastFormat");
 constexpr int kFarthest = 100000;
 const QString kStationLogos = QStringLiteral("StationLogos");
 const QString kLogoStation = QStringLiteral("Station");
@@ -141,6 +145,19 @@ Preferences::Values readValues(const QString& path) {
                                  readInt(s, kWindowY, -kFarthest, kFarthest, 0), width, height);
     }
     v.stationLogos = readStationLogos(s);
+    const QString kind = s.value(kOutputKind).toString().trimmed().toLower();
+    if (kind == QLatin1String("local") || kind == QLatin1String("snapcast")) {
+        v.outputKind = kind;
+    }
+    const QString host = s.value(kSnapcastHost).toString().trimmed();
+    if (!host.isEmpty()) {
+        v.snapcastHost = host;
+    }
+    v.snapcastPort = readInt(s, kSnapcastPort, 1, 65535, v.snapcastPort);
+    const QString format = s.value(kSnapcastFormat).toString().trimmed();
+    if (!format.isEmpty()) {
+        v.snapcastFormat = format;
+    }
     return v;
 }
 
@@ -225,6 +242,10 @@ void Preferences::setWindowGeometry(const QRect& geometry) {
         s.setValue(kWindowWidth, geometry.width());
         s.setValue(kWindowHeight, geometry.height());
     });
+}
+
+void Preferences::setOutputKind(const QString& kind) {
+    write([&](QSettings& s) { s.setValue(kOutputKind, kind); });
 }
 
 void Preferences::setSleepMinutes(int minutes) {

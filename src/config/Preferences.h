@@ -55,6 +55,11 @@ public:
         // Where each station's logo comes from, by the station's address:
         // the stations file holds only names and addresses.
         QMap<QString, QString> stationLogos;
+        // Where the audio goes: "local" or "snapcast"; a word not known reads as "local".
+        QString outputKind = QStringLiteral("local");
+        QString snapcastHost = QStringLiteral("127.0.0.1");
+        int snapcastPort = 4953;
+        QString snapcastFormat = QStringLiteral("48000:16:2");  // rate:bits:channels
         bool operator==(const Values&) const = default;
     };
 
@@ -96,6 +101,7 @@ public:
     void setWindowGeometry(const QRect& geometry);
     // An empty logo address forgets the station's.
     void setStationLogo(const QString& address, const QString& logo);
+    void setOutputKind(const QString& kind);
 
     // Reads the file again; emits changed() when a value differs.
     void reload();

@@ -131,6 +131,12 @@ GstPlayer::~GstPlayer() {
     if (m_playbin) {
         gst_element_set_state(m_playbin.get(), GST_STATE_NULL);
     }
+    // The writer's handoffs reach m_link until the bin is gone.
+    m_playbin.reset();
+    if (m_outputBin) {
+        gst_element_set_state(m_outputBin.get(), GST_STATE_NULL);
+    }
+    m_outputBin.reset();
 }
 
 bool GstPlayer::buildPipeline() {
@@ -138,28 +144,153 @@ bool GstPlayer::buildPipeline() {
         return true;
     }
     GstElementHandle playbin = makeElement("playbin");
-    GstElementHandle sink = m_audioSink ? std::move(m_audioSink) : makeElement("autoaudiosink");
-    if (!playbin || !sink) {
-        m_audioSink = std::move(sink);
+    if (!m_audioSink) {
+        m_audioSink = makeElement("autoaudiosink");
+    }
+    GstElementHandle bin = makeElement("bin");
+    if (!playbin || !m_audioSink || !bin) {
         return false;
     }
+    GstPad* ghost = gst_ghost_pad_new_no_target("sink", GST_PAD_SINK);
+    gst_element_add_pad(bin.get(), ghost);
+    m_outputPad = ghost;
+    m_outputBin = std::move(bin);
+    swapChain(m_remoteChain);
     // The counters outlive the probes: the destructor stops the pipeline first.
-    g_autoptr(GstPad) pad = gst_element_get_static_pad(sink.get(), "sink");
-    if (pad != nullptr) {
-        gst_pad_add_probe(pad, kDataProbe, countBuffer, &m_flow.toSink, nullptr);
-    }
+    gst_pad_add_probe(m_outputPad, kDataProbe, countBuffer, &m_flow.toSink, nullptr);
     g_signal_connect(playbin.get(), "source-setup", reinterpret_cast<GCallback>(&onSourceSetup),
                      this);
     guint flags = 0;
     g_object_get(playbin.get(), "flags", &flags, nullptr);
     g_object_set(playbin.get(), "flags", flags & ~(kPlayFlagVideo | kPlayFlagText), "audio-sink",
-                 sink.get(), "volume", m_volume, nullptr);
+                 m_outputBin.get(), "volume", m_volume, nullptr);
     m_bus.reset(gst_element_get_bus(playbin.get()));
     if (m_recorder) {
         m_recorder->attach(playbin.get());
     }
     m_playbin = std::move(playbin);
     return true;
+}
+
+void GstPlayer::useOutput(const OutputTarget& target) {
+    m_target = target;
+    if (target.kind == OutputKind::Local) {
+        m_link.close();
+        m_outputStatus = Status::Local;
+        installChain(false);
+        return;
+    }
+    m_link.start(target.host, target.port,
+                 std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch()));
+    m_outputStatus = Status::Connecting;
+    advanceOutput();
+}
+
+void GstPlayer::advanceOutput() {
+    if (m_outputStatus != Status::Connecting && m_outputStatus != Status::Remote) {
+        return;
+    }
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    switch (m_link.advance(now)) {
+        case SnapcastLink::State::Connected:
+            if (m_outputStatus == Status::Connecting) {
+                m_outputStatus = Status::Remote;
+                {
+                    const std::lock_guard lock(m_chainMutex);
+                    m_chainFormat = m_target.format;
+                }
+                installChain(true);
+            }
+            break;
+        case SnapcastLink::State::Failed:
+            std::fprintf(stderr, "orvanta: output: %s:%d: %s\n", qUtf8Printable(m_target.host),
+                         m_target.port, qUtf8Printable(m_link.failure()));
+            m_link.close();
+            m_outputStatus = Status::Lost;
+            break;
+        case SnapcastLink::State::Connecting:
+        case SnapcastLink::State::Idle:
+            break;
+    }
+}
+
+void GstPlayer::installChain(bool remote) {
+    m_remoteChain = remote;
+    if (!m_outputBin) {
+        return;  // built with the pipeline
+    }
+    struct Swap {
+        GstPlayer* player;
+        bool remote;
+        std::atomic<bool> done{false};
+    };
+    // The swap waits until no buffer is on its way through the bin; on an
+    // idle pad it runs here and now. The new chain's link sends the sticky
+    // events through the pad, which calls the probe again inside the swap.
+    gst_pad_add_probe(
+        m_outputPad, GST_PAD_PROBE_TYPE_IDLE,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            auto* swap = static_cast<Swap*>(data);
+            if (!swap->done.exchange(true)) {
+                swap->player->swapChain(swap->remote);
+            }
+            return GST_PAD_PROBE_REMOVE;
+        },
+        new Swap{this, remote}, [](gpointer data) { delete static_cast<Swap*>(data); });
+}
+
+void GstPlayer::swapChain(bool remote) {
+    const std::lock_guard lock(m_chainMutex);
+    GstBin* bin = GST_BIN(m_outputBin.get());
+    gst_ghost_pad_set_target(GST_GHOST_PAD(m_outputPad), nullptr);
+    for (GstElement* element : m_chain) {
+        gst_element_set_state(element, GST_STATE_NULL);
+        gst_bin_remove(bin, element);
+    }
+    m_chain.clear();
+    m_chain.push_back(gst_element_factory_make("audioconvert", nullptr));
+    m_chain.push_back(gst_element_factory_make("audioresample", nullptr));
+    if (remote) {
+        GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+        GstCaps* caps = gst_caps_new_simple(
+            "audio/x-raw", "format", G_TYPE_STRING, m_chainFormat.bits == 32 ? "S32LE" : "S16LE",
+            "rate", G_TYPE_INT, m_chainFormat.rate, "channels", G_TYPE_INT, m_chainFormat.channels,
+            "layout", G_TYPE_STRING, "interleaved", nullptr);
+        g_object_set(filter, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+        GstElement* writer = gst_element_factory_make("fakesink", nullptr);
+        // Synchronised, so the server gets the stream in its own time and
+        // not the seconds the queues hold in one burst.
+        g_object_set(writer, "sync", TRUE, "async", FALSE, "signal-handoffs", TRUE, nullptr);
+        g_signal_connect(writer, "handoff",
+                         reinterpret_cast<GCallback>(
+                             +[](GstElement*, GstBuffer* buffer, GstPad*, gpointer link) {
+                                 GstMapInfo map;
+                                 if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                                     static_cast<SnapcastLink*>(link)->write(map.data, map.size);
+                                     gst_buffer_unmap(buffer, &map);
+                                 }
+                             }),
+                         &m_link);
+        m_chain.push_back(filter);
+        m_chain.push_back(writer);
+    } else {
+        m_chain.push_back(m_audioSink.get());
+        gst_object_ref(m_audioSink.get());
+    }
+    for (GstElement* element : m_chain) {
+        gst_bin_add(bin, element);
+    }
+    for (std::size_t i = 1; i < m_chain.size(); ++i) {
+        gst_element_link(m_chain[i - 1], m_chain[i]);
+    }
+    g_autoptr(GstPad) first = gst_element_get_static_pad(m_chain.front(), "sink");
+    gst_ghost_pad_set_target(GST_GHOST_PAD(m_outputPad), first);
+    for (auto element = m_chain.rbegin(); element != m_chain.rend(); ++element) {
+        gst_element_sync_state_with_parent(*element);
+    }
 }
 
 void GstPlayer::setUrl(const QString& url) {
@@ -257,6 +388,7 @@ void GstPlayer::refresh() {
     drainBus();
     takeProbe();
     checkSinkDry();
+    advanceOutput();
     const std::uint64_t fromSource = m_flow.fromSource.load(std::memory_order_relaxed);
     const std::uint64_t toSink = m_flow.toSink.load(std::memory_order_relaxed);
     const bool moved = m_flow.sourceWatched && !m_flow.sourceEnded ? fromSource != m_sourceSeen

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "playback/AudioOutputs.h"
 #include "playback/GstHandles.h"
 #include "playback/MediaPlayer.h"
+#include "playback/SnapcastLink.h"
 #include "playback/StreamTags.h"
 
 #include <QByteArray>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // The media player on a GStreamer playbin. Audio goes to autoaudiosink, or to
 // the element description in ORVANTA_AUDIO_SINK when that is set.
@@ -38,15 +41,22 @@
 // When the HTTP source fails before a byte came and says no more than that
 // its stream failed, the connection probe, when there is one, asks the
 // server on a thread of its own why; the player reports state 10 once it has
-// the answer. A stream that fails or ends
-// leaves the pipeline in READY, holding no connection. The pipeline is built
-// at the first setUrl(), so that a program that never plays pays nothing for
-// it. Lives on the user-interface thread.
+// the answer.
+//
+// The audio sink is a bin of the player's own whose inner chain is swapped
+// while the stream plays: this computer's sink, or raw PCM at a Snapcast
+// server's sample format written to its TCP source. The volume and
+// everything upstream stay as they are, so fades and ramps reach every
+// output and the station keeps its one connection.
+//
+// A stream that fails or ends leaves the pipeline in READY, holding no
+// connection. The pipeline is built at the first setUrl(), so that a program
+// that never plays pays nothing for it. Lives on the user-interface thread.
 class ConnectionProbe;
 class GstRecorder;
 typedef struct _GstPad GstPad;
 
-class GstPlayer final : public MediaPlayer {
+class GstPlayer final : public MediaPlayer, public AudioOutputs {
 public:
     // A null audioSink means autoaudiosink, made with the pipeline. The
     // recorder, when given, taps every pipeline the player builds.
@@ -73,6 +83,10 @@ public:
     // frame, a title the demuxer was told to read otherwise) stays as it is.
     void setTitleDecoder(TitleDecoder* decoder) override { m_titleDecoder = decoder; }
     QString lastReason() const override { return m_lastReason; }
+
+    AudioOutputs* audioOutputs() override { return this; }
+    void useOutput(const OutputTarget& target) override;
+    Status outputStatus() const override { return m_outputStatus; }
 
     // The playbin's linear volume, 1.0 being full scale: the cube of setVolume()'s fraction.
     double outputVolume() const;
@@ -118,8 +132,22 @@ private:
     // still had queued on the bus, so none of it touches the next run.
     bool settle(int gstState);
 
+    // The output bin's chain: this computer's sink, or the Snapcast writer.
+    void installChain(bool remote);
+    void swapChain(bool remote);
+    void advanceOutput();
+
     GstElementHandle m_playbin;
     GstElementHandle m_audioSink;
+    GstElementHandle m_outputBin;
+    GstPad* m_outputPad = nullptr;  // the bin's ghost pad, owned by the bin
+    std::mutex m_chainMutex;
+    std::vector<GstElement*> m_chain;  // under m_chainMutex, owned by the bin
+    bool m_remoteChain = false;        // the chain built or asked for last
+    SampleFormat m_chainFormat;        // under m_chainMutex
+    OutputTarget m_target;
+    Status m_outputStatus = Status::Local;
+    SnapcastLink m_link;
     GstRecorder* m_recorder = nullptr;
     ConnectionProbe* m_connectionProbe = nullptr;
     struct Probe {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class AudioOutputs;
+
 #include <memory>
 #include <stdexcept>
 
@@ -96,4 +98,7 @@ public:
     virtual void setTitleDecoder(TitleDecoder* decoder) { static_cast<void>(decoder); }
     // The same in one short sentence for a person (see failureInWords()).
     virtual QString lastReason() const { return lastError(); }
+    // Where the audio can go besides this computer; null when it always
+    // plays here.
+    virtual AudioOutputs* audioOutputs() { return nullptr; }
 };

@@ -96,6 +96,7 @@ Session::Session(const SessionServices& services, const SessionViews& views, QOb
       m_poller(services.player, m_tuner, m_options, m_serial, services.clock, views.status),
       m_clockRadio(services.player, services.tone, services.preferences, services.steadyClock,
                    services.clock, views.clockRadio),
+      m_output(services.player.audioOutputs(), services.preferences, services.steadyClock),
       m_history(services.files.path(kHistoryFileName)),
       m_titles(services.preferences),
       m_wallClock(services.clock) {
@@ -429,6 +430,7 @@ void Session::runCommand(OrvantaCommand command) {
 void Session::followPlayer() {
     guarded([this] {
         m_player.refresh();
+        m_output.tick();
         const int state = m_player.playState();
         guarded([this, state] { m_tuner.tick(state); });
         m_poller.poll(state);

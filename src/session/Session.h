@@ -7,6 +7,7 @@
 #include "playback/Tuner.h"
 #include "session/ClockRadio.h"
 #include "session/CommandInbox.h"
+#include "session/OutputRouter.h"
 #include "session/RemoteCommand.h"
 #include "session/StationTitles.h"
 #include "stations/SettingsFile.h"
@@ -247,6 +248,8 @@ public:
     StatusPoller& poller() { return m_poller; }
     const StatusPoller& poller() const { return m_poller; }
     ClockRadio& clockRadio() { return m_clockRadio; }
+    OutputRouter& output() { return m_output; }
+    const OutputRouter& output() const { return m_output; }
     const ClockRadio& clockRadio() const { return m_clockRadio; }
     SongHistory& history() { return m_history; }
 
@@ -297,6 +300,7 @@ private:
     PollerOptions m_options;
     StatusPoller m_poller;
     ClockRadio m_clockRadio;
+    OutputRouter m_output;
     SongHistory m_history;
     StationTitles m_titles;
     bool m_running = true;

@@ -76,6 +76,8 @@ const std::vector<COrvantaDlg::MessageEntry>& COrvantaDlg::messageMap() {
         {N::Command, res::ID_MORESTATIONS, &COrvantaDlg::Handler_ShowWindow},
         {N::Command, res::ID_QUIT, &COrvantaDlg::OnBnClickedOk},
         {N::Command, res::ID_RECORD, &COrvantaDlg::Handler_Record},
+        {N::Command, res::ID_OUTPUT_LOCAL, &COrvantaDlg::Handler_OutputLocal},
+        {N::Command, res::ID_OUTPUT_SNAPCAST, &COrvantaDlg::Handler_OutputSnapcast},
     };
     return table;
 }
@@ -98,6 +100,7 @@ COrvantaDlg::COrvantaDlg(Platform& platform, QWidget* pParent)
     buildDialog(*this, res::dialog(res::IDD_ORVANTA_DIALOG));
     DoDataExchange();
     createMenuBar();
+    createOutputView();
     m_hIcon = res::icon(res::IDR_MAINFRAME);
 
     for (const MessageEntry& entry : messageMap()) {

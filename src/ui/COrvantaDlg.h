@@ -133,6 +133,8 @@ public:
     void OnSleepTimer();
     void OnAlarm();
     void Handler_Record();
+    void Handler_OutputLocal();
+    void Handler_OutputSnapcast();
 
     // Operations of the window.
     void OpenSerialPort();
@@ -244,6 +246,13 @@ private:
     void updateRecordAction(QAction& action) const;
     // The menu bar, whose items the right-click menu shares, and their keys.
     void createMenuBar();
+    // The Output menu's items, checked as chosen; withData gives them their
+    // command ids for the tray, else each carries its command out itself.
+    void createOutputView();
+    void addOutputActions(QMenu& menu, bool withData);
+    void updateOutputActions(QMenu& menu) const;
+    // " on Snapcast (host)" while another output plays; else empty.
+    QString outputSuffix() const;
     // The window grows from its template size; it opens where it was at the last quit.
     void placeWindow();
     void keepWindowPlace();

@@ -29,7 +29,10 @@ void COrvantaDlg::createTrayIcon() {
         });
     });
 
-    m_trayIcon.Create(kTrayCallbackMessage, QStringLiteral("Orvanta is ready."),
+    // What the icon shows from the start, so a later change is told only when it differs.
+    m_tooltipFirstLine = QStringLiteral("Orvanta is ready.");
+    m_tooltipShown = m_tooltipFirstLine;
+    m_trayIcon.Create(kTrayCallbackMessage, m_tooltipFirstLine,
                       QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation),
                       static_cast<unsigned>(res::IDR_TRAYMENU), false, std::nullopt, std::nullopt,
                       NIIF_NONE, kBalloonTimeoutSeconds);
@@ -61,6 +64,7 @@ std::unique_ptr<QMenu> COrvantaDlg::trayMenu(int id) {
     stations->setEnabled(shown > 0);
 
     // Each item's data is its command id, carried out through the message table.
+    addOutputActions(*menu->addMenu(QStringLiteral("Output")), true);
     menu->addAction(QStringLiteral("Sleep timer..."))->setData(res::ID_SLEEPTIMER);
     addRecordAction(*menu);
 
@@ -106,7 +110,11 @@ void COrvantaDlg::setTooltipText(const QString& text) {
 // timer's changes only when they change what is shown.
 void COrvantaDlg::showTooltip() {
     // The second line belongs to the sleep timer.
-    const QString tooltip = trayTooltip(m_tooltipFirstLine, sleepText(sleepMinutesLeft()));
+    const QString suffix = m_session.stationPlaying().isEmpty() ? QString() : outputSuffix();
+    const QString firstLine = suffix.isEmpty()
+                                  ? m_tooltipFirstLine
+                                  : m_tooltipFirstLine + QLatin1Char('\n') + suffix.trimmed();
+    const QString tooltip = trayTooltip(firstLine, sleepText(sleepMinutesLeft()));
     if (tooltip != m_tooltipShown) {
         m_tooltipShown = tooltip;
         m_trayIcon.SetTooltipText(tooltip);

@@ -125,6 +125,10 @@ void COrvantaDlg::createMenuBar() {
         }
     }
     updateRecordAction(*m_recordAction);
+    // Before the View menu, beside the Playback menu it belongs with.
+    auto* output = new QMenu(QStringLiteral("&Output"), m_menuBar);
+    addOutputActions(*output, false);
+    m_menuBar->insertMenu(menus[view]->menuAction(), output);
     makeResizable(*this, res::dialog(res::IDD_ORVANTA_DIALOG), m_menuBar->sizeHint().height());
 }
 
@@ -156,7 +160,8 @@ void COrvantaDlg::keepWindowPlace() {
 void COrvantaDlg::showStationPlaying() {
     const QString station = m_session.stationPlaying();
     setWindowTitle(::windowTitle(station));
-    m_staticStationLine->setText(station);
+    m_staticStationLine->setText(station.isEmpty() ? station : station + outputSuffix());
+    showTooltip();
 }
 
 void COrvantaDlg::showRecordingTime() {

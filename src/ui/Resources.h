@@ -48,7 +48,7 @@ constexpr int ID_SHOWWINDOW = 32771, ID_PLAY = 32772, ID_STOP = 32773, ID_NOTICE
 // The tray menu's own items after the text's: the stations' ids run from
 // ID_TRAYSTATION_FIRST, one per station shown.
 constexpr int ID_MORESTATIONS = 32790, ID_QUIT = 32791, ID_SLEEPTIMER = 32792, ID_RECORD = 32793,
-              ID_TRAYSTATION_FIRST = 33000;
+              ID_OUTPUT_LOCAL = 32794, ID_OUTPUT_SNAPCAST = 32795, ID_TRAYSTATION_FIRST = 33000;
 constexpr int kTrayStationCount = 50;
 
 const DialogSpec& dialog(int id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/FakeAudioOutputs.h"
 #include "playback/MediaPlayer.h"
 
 #include <QString>
@@ -38,6 +39,7 @@ public:
     bool dataFlowed() const override { return flowing; }
     QString lastError() const override { return error; }
     QString lastReason() const override { return reason.isEmpty() ? error : reason; }
+    AudioOutputs* audioOutputs() override { return withOutputs ? &outputs : nullptr; }
 
     const QStringList& calls() const { return m_calls; }
     const QStringList& reads() const { return *m_reads; }
@@ -53,6 +55,9 @@ public:
     QString error;   // what lastError() reports
     QString reason;  // what lastReason() reports; error when empty
     Failures fail;
+    // Outputs besides this computer, for a session made after this is set.
+    bool withOutputs = false;
+    FakeAudioOutputs outputs;
 
     // Told of every command as it is recorded.
     std::function<void(const QString& call)> onCall;

@@ -129,6 +129,7 @@ TEST_F(TrayWindowTest, TheTrayMenuShowsTheWindowAgain) {
         {QStringLiteral("Orvanta 1.0, free internet radio"), 32774, false},
         {QString(), 0, true},
         {QStringLiteral("Stations"), 0, false},  // no stations yet
+        {QStringLiteral("Output"), 0, true},
         {QStringLiteral("Sleep timer..."), 32792, true},
         {QStringLiteral("Record"), 32793, true},
         {QString(), 0, true},

@@ -142,6 +142,67 @@ TEST_F(WindowViewTest, TitleAndStationLineNameTheStationPlaying) {
     EXPECT_EQ(label(window, res::IDC_STATIONLINE)->text(), QString());
 }
 
+// The Output menu chooses where the sound goes; while the Snapcast server
+// plays, the station line and the tooltip name it, and a lost server is told
+// once, by notification while the window is hidden.
+TEST_F(WindowViewTest, TheOutputMenuChoosesAndTheServerIsNamedWhileItPlays) {
+    f.player.withOutputs = true;
+    f.preferences.setOutputKind(QStringLiteral("snapcast"));
+    COrvantaDlg& window = start();
+    QAction* here = item(QStringLiteral("This computer"));
+    QAction* snapcast = item(QStringLiteral("Snapcast server"));
+    ASSERT_NE(here, nullptr);
+    ASSERT_NE(snapcast, nullptr);
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        if (menu->actions().contains(snapcast)) {
+            EXPECT_EQ(menu->title(), QStringLiteral("&Output"));
+            Q_EMIT menu->aboutToShow();
+        }
+    }
+    EXPECT_TRUE(snapcast->isChecked());
+    EXPECT_FALSE(here->isChecked());
+
+    stationsList(window).SetCurSel(1);
+    window.session().playSelectedStation();
+    EXPECT_EQ(label(window, res::IDC_STATIONLINE)->text(),
+              QStringLiteral("Second FM on Snapcast (127.0.0.1)"));
+    ASSERT_NE(f.shellTray.lastCall(), nullptr);
+    EXPECT_TRUE(
+        f.shellTray.lastCall()->data.szTip.contains(QStringLiteral("\non Snapcast (127.0.0.1)")))
+        << f.shellTray.lastCall()->data.szTip.toStdString();
+
+    here->trigger();
+    EXPECT_EQ(f.preferences.values().outputKind, QStringLiteral("local"));
+    EXPECT_EQ(f.player.outputs.used.back().kind, OutputKind::Local);
+    EXPECT_EQ(label(window, res::IDC_STATIONLINE)->text(), QStringLiteral("Second FM"));
+    EXPECT_FALSE(f.shellTray.lastCall()->data.szTip.contains(QStringLiteral("Snapcast")));
+
+    // The tray's Output menu carries the same choice by command id.
+    f.player.outputs.reachable = false;
+    window.hide();
+    f.shellTray.click(static_cast<unsigned>(res::IDR_TRAYMENU), WM_RBUTTONUP);
+    QMenu* trayOutput = nullptr;
+    for (QAction* action : window.trayIcon().openMenu()->actions()) {
+        if (action->menu() != nullptr && action->text() == QStringLiteral("Output")) {
+            trayOutput = action->menu();
+        }
+    }
+    ASSERT_NE(trayOutput, nullptr);
+    ASSERT_EQ(trayOutput->actions().size(), 2);
+    EXPECT_TRUE(trayOutput->actions()[0]->isChecked());
+    EXPECT_EQ(trayOutput->actions()[1]->data().toInt(), res::ID_OUTPUT_SNAPCAST);
+    window.dispatch(COrvantaDlg::Notification::Command, res::ID_OUTPUT_SNAPCAST);
+    EXPECT_EQ(f.preferences.values().outputKind, QStringLiteral("snapcast"));
+    f.runTicks(3);
+    EXPECT_EQ(f.player.outputs.used.back().kind, OutputKind::Local);
+    int told = 0;
+    for (const FakeShellTray::Call& call : f.shellTray.calls) {
+        told += call.data.szInfo.contains(QStringLiteral("cannot be reached")) ? 1 : 0;
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(label(window, res::IDC_STATIONLINE)->text(), QStringLiteral("Second FM"));
+}
+
 TEST_F(WindowViewTest, MediaControlsOfferNextAndPreviousAsTheListWouldDoThem) {
     COrvantaDlg& window = start();
     SessionMediaControl control(window.session());
@@ -200,6 +261,7 @@ TEST_F(WindowViewTest, MenuBarHoldsEveryItemWithItsKey) {
                        "\tCtrl+Q"),
         QStringLiteral("&Playback: Play\tCtrl+P|Stop\tCtrl+S|Previous\tCtrl+PgUp|Next\tCtrl+PgDown|"
                        "-|Record\tCtrl+R|Sleep timer...\tCtrl+T|Alarm...\tCtrl+L"),
+        QStringLiteral("&Output: This computer|Snapcast server"),
         QStringLiteral("&View: History...\tCtrl+H"),
         QStringLiteral("&Help: -|&About Orvanta...\tF1"),
     };

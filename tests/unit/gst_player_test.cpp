@@ -1,3 +1,4 @@
+#include "playback/AudioOutputs.h"
 #include "playback/CurlDownloader.h"
 #include "playback/GstPlayer.h"
 #include "playback/TitleEncoding.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -580,6 +582,129 @@ TEST_F(GstPlayerTest, PlayAfterFailureTriesAgain) {
 
     EXPECT_EQ(pollUntilState(player(), wmppsPlaying).back(), wmppsPlaying);
     EXPECT_TRUE(player().isOnline());
+}
+
+// A Snapcast server's TCP source as far as the player can tell: it listens
+// on loopback, takes one connection and keeps what arrives.
+class PcmListener {
+public:
+    PcmListener() {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::listen(m_socket, 1) == 0 &&
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            m_port = ntohs(address.sin_port);
+        }
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~PcmListener() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_socket);
+    }
+    int port() const { return m_port; }
+    QByteArray received() {
+        const std::lock_guard lock(m_mutex);
+        return m_received;
+    }
+    // Ends the connection as a server that goes away.
+    void drop() { m_drop = true; }
+
+private:
+    void serve() {
+        int client = -1;
+        while (!m_stop) {
+            pollfd watch{client < 0 ? m_socket : client, POLLIN, 0};
+            if (::poll(&watch, 1, 20) <= 0) {
+                continue;
+            }
+            if (client < 0) {
+                client = ::accept(m_socket, nullptr, nullptr);
+                continue;
+            }
+            if (m_drop) {
+                ::close(client);
+                client = -2;
+                continue;
+            }
+            char buffer[65536];
+            const ssize_t got = ::read(client, buffer, sizeof buffer);
+            if (got > 0) {
+                const std::lock_guard lock(m_mutex);
+                m_received.append(buffer, got);
+            }
+        }
+        if (client >= 0) {
+            ::close(client);
+        }
+    }
+
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_drop{false};
+    std::mutex m_mutex;
+    QByteArray m_received;
+    std::thread m_thread;
+};
+
+double pcmLevel(const QByteArray& pcm) {
+    const auto* samples = reinterpret_cast<const qint16*>(pcm.constData());
+    double sum = 0;
+    const qsizetype count = pcm.size() / 2;
+    for (qsizetype i = 0; i < count; ++i) {
+        sum += double(samples[i]) * samples[i];
+    }
+    return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0;
+}
+
+// The playing pipeline turns to the server and back without a new start:
+// the server gets raw 16-bit PCM of the tone, and one that goes away is
+// reported lost while the stream plays on.
+TEST_F(GstPlayerTest, TheSnapcastOutputGetsPcmFromThePlayingStreamUntilItIsLost) {
+    AudioOutputs* outputs = player().audioOutputs();
+    ASSERT_NE(outputs, nullptr);
+    PcmListener server;
+    ASSERT_NE(server.port(), 0);
+    playUntilTagged(fileUrl(QStringLiteral("tagged.ogg")));
+    ASSERT_EQ(player().playState(), wmppsPlaying);
+
+    outputs->useOutput({OutputKind::Snapcast, QStringLiteral("127.0.0.1"), server.port(), {}});
+    // A quarter of a second of 48000:16:2.
+    constexpr qsizetype kQuarter = 48000;
+    pollUntil(player(), [&](int) { return server.received().size() >= 2 * kQuarter; });
+    EXPECT_EQ(outputs->outputStatus(), AudioOutputs::Status::Remote);
+    const QByteArray pcm = server.received();
+    ASSERT_GE(pcm.size(), 2 * kQuarter);
+    EXPECT_GT(pcmLevel(pcm.mid(kQuarter, kQuarter)), 1000.0);
+    EXPECT_EQ(player().playState(), wmppsPlaying);
+
+    server.drop();
+    pollUntil(player(), [&](int) { return outputs->outputStatus() == AudioOutputs::Status::Lost; });
+    EXPECT_EQ(outputs->outputStatus(), AudioOutputs::Status::Lost);
+    outputs->useOutput({});
+    EXPECT_EQ(outputs->outputStatus(), AudioOutputs::Status::Local);
+    player().refresh();
+    EXPECT_EQ(player().playState(), wmppsPlaying);
+}
+
+TEST_F(GstPlayerTest, ARefusedSnapcastServerIsLostAndThisComputerPlays) {
+    const RefusingPort refusing;
+    AudioOutputs* outputs = player().audioOutputs();
+    ASSERT_NE(outputs, nullptr);
+    outputs->useOutput({OutputKind::Snapcast, QStringLiteral("127.0.0.1"), refusing.port(), {}});
+    pollUntil(player(),
+              [&](int) { return outputs->outputStatus() != AudioOutputs::Status::Connecting; });
+    EXPECT_EQ(outputs->outputStatus(), AudioOutputs::Status::Lost);
+    outputs->useOutput({});
+    player().setUrl(fileUrl(QStringLiteral("tagged.ogg")));
+    player().play();
+    EXPECT_EQ(pollUntilState(player(), wmppsPlaying).back(), wmppsPlaying)
+        << "never played after the refusal";
 }
 
 TEST(GstPlayerFactory, UnbuildableAudioOutputGivesNoPlayerAndAReason) {

@@ -72,7 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"WindowPlace", "[Window]\nX=-40\nY=30\nWidth=900\nHeight=600\n",
                  with([](auto& v) { v.windowGeometry = QRect(-40, 30, 900, 600); })},
         FileCase{"WindowWithoutHeight", "[Window]\nX=10\nY=30\nWidth=900\n", defaults()},
-        FileCase{"WindowOfNoSize", "[Window]\nX=10\nY=30\nWidth=0\nHeight=600\n", defaults()}),
+        FileCase{"WindowOfNoSize", "[Window]\nX=10\nY=30\nWidth=0\nHeight=600\n", defaults()},
+        FileCase{"Snapcast",
+                 "[Output]\nKind= Snapcast\nSnapcastHost=kitchen.lan\nSnapcastPort=4954\n"
+                 "SnapcastFormat=44100:16:2\n",
+                 with([](auto& v) {
+                     v.outputKind = QStringLiteral("snapcast");
+                     v.snapcastHost = QStringLiteral("kitchen.lan");
+                     v.snapcastPort = 4954;
+                     v.snapcastFormat = QStringLiteral("44100:16:2");
+                 })},
+        FileCase{"OutputUnknownAndPortOutOfRange",
+                 "[Output]\nKind=radio\nSnapcastHost=\nSnapcastPort=65536\n", defaults()}),
     CaseName());
 
 TEST(PreferencesTest, WritesThroughAndReadsBack) {
