@@ -250,8 +250,8 @@ TEST_F(TrayDesktopTest, StatusNotifierHostShowsTheIconFollowingTheMusic) {
     ASSERT_TRUE(session.waitFor([&] { return toolTipOf(bus, item) == playing; }, kWaitMs))
         << "tooltip: " << toolTipOf(bus, item).value_or(QStringLiteral("(none)")).toStdString();
 
-    // The text's items, then the stations (the one playing ticked), the sleep
-    // timer, Record and Quit.
+    // The text's items, then the stations (the one playing ticked), the
+    // outputs, the sleep timer, Record and Quit.
     const std::optional<HostMenuItem> menu = hostMenuOf(bus, item);
     ASSERT_TRUE(menu.has_value()) << "the host could not read the menu";
     QStringList labels;
@@ -263,9 +263,10 @@ TEST_F(TrayDesktopTest, StatusNotifierHostShowsTheIconFollowingTheMusic) {
                            QStringLiteral("_Stop"), QStringLiteral("_Next station"),
                            QStringLiteral("P_revious station"), QString(),
                            QStringLiteral("Orvanta 1.0, free internet radio"), QString(),
-                           QStringLiteral("Stations"), QStringLiteral("Sleep timer..."),
-                           QStringLiteral("Record"), QString(), QStringLiteral("Quit")}));
-    if (menu->children.size() == 14) {
+                           QStringLiteral("Stations"), QStringLiteral("Output"),
+                           QStringLiteral("Sleep timer..."), QStringLiteral("Record"), QString(),
+                           QStringLiteral("Quit")}));
+    if (menu->children.size() == 15) {
         const QList<HostMenuItem>& stations = menu->children.at(9).children;
         ASSERT_EQ(stations.size(), 1);
         EXPECT_EQ(stations.front().label, QStringLiteral("Tray Test FM"));
