@@ -36,6 +36,11 @@ struct QuietViews : TunerEvents, ClockRadioEvents, TickEvents, StationsView {
     QStringList alarmStations;
 };
 
+SessionServices servicesOf(WindowFixture& f) {
+    return {f.player,      f.downloader, f.worker,      f.serialDevice, f.registry, f.clock,
+            f.preferences, f.tone,       f.steadyClock, f.files,        f.inbox,    f.recorder};
+}
+
 struct RecordingActions : SessionActions {
     explicit RecordingActions(QStringList& log) : log(log) {}
     void showWindow() override { log << QStringLiteral("show"); }
@@ -97,10 +102,7 @@ protected:
     QuietViews views;
     FakeStatusOutput status;
     RecordingActions actions{log};
-    Session session{
-        SessionServices{f.player, f.downloader, f.worker, f.serialDevice, f.registry, f.clock,
-                        f.preferences, f.tone, f.steadyClock, f.files, f.inbox, f.recorder},
-        SessionViews{actions, views, status, views, views, views}};
+    Session session{servicesOf(f), SessionViews{actions, views, status, views, views, views}};
     ReentryGate& gate = session.tuner().gate();
 
     void SetUp() override {
@@ -217,10 +219,7 @@ protected:
     QuietViews views;
     FakeStatusOutput status;
     RecordingActions actions{log};
-    Session session{
-        SessionServices{f.player, f.downloader, f.worker, f.serialDevice, f.registry, f.clock,
-                        f.preferences, f.tone, f.steadyClock, f.files, f.inbox, f.recorder},
-        SessionViews{actions, views, status, views, views, views}};
+    Session session{servicesOf(f), SessionViews{actions, views, status, views, views, views}};
 
     void SetUp() override {
         session.stations().append({{QStringLiteral("P"), kRadio + QStringLiteral("prev")},
