@@ -386,6 +386,7 @@ void GstPlayer::refresh() {
         m_phase = Phase::Stopped;
     }
     drainBus();
+    takeUntaggedTitles();
     takeProbe();
     checkSinkDry();
     advanceOutput();
@@ -804,7 +805,8 @@ QString GstPlayer::titleFor(const QString& tagText) {
         const std::lock_guard lock(m_rawTitles.mutex);
         std::deque<QByteArray>& recent = m_rawTitles.recent;
         const auto match = std::find_if(recent.begin(), recent.end(), [&](const QByteArray& bytes) {
-            return icyTagText(bytes) == tagText;
+            const std::optional<QString> text = icyTagText(bytes);
+            return text && *text == tagText;
         });
         if (match != recent.end()) {
             raw = *match;
@@ -816,6 +818,27 @@ QString GstPlayer::titleFor(const QString& tagText) {
         return tagText;
     }
     return m_titleDecoder->decodeTitle(*raw);
+}
+
+void GstPlayer::takeUntaggedTitles() {
+    std::optional<QByteArray> raw;
+    {
+        const std::lock_guard lock(m_rawTitles.mutex);
+        std::deque<QByteArray>& recent = m_rawTitles.recent;
+        // The demuxer makes no tag of these, so the title is taken from its
+        // bytes as they arrive; the tags of the titles before it are gone by then.
+        const auto untagged = std::find_if(recent.rbegin(), recent.rend(),
+                                           [](const QByteArray& b) { return !icyTagText(b); });
+        if (untagged != recent.rend()) {
+            raw = *untagged;
+            recent.erase(recent.begin(), untagged.base());
+        }
+    }
+    if (raw) {
+        m_tags.title = m_titleDecoder != nullptr ? m_titleDecoder->decodeTitle(*raw)
+                                                 : QString::fromLatin1(*raw).trimmed();
+        m_tags.artist.clear();
+    }
 }
 
 bool GstPlayer::settle(int gstState) {

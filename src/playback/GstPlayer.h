@@ -186,6 +186,8 @@ private:
     TitleDecoder* m_titleDecoder = nullptr;
     // The title for a tag's text: decoded from its bytes when they are known.
     QString titleFor(const QString& tagText);
+    // Titles whose bytes the demuxer makes no tag of, taken from the bytes.
+    void takeUntaggedTitles();
     static void watchIcyTitles(GstPad* pad, RawTitles* titles);
     std::uint64_t m_sourceSeen = 0;
     std::uint64_t m_sinkSeen = 0;

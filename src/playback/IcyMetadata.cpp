@@ -63,6 +63,37 @@ QByteArray icyStreamTitle(QByteArrayView metadata) {
     return {};
 }
 
-QString icyTagText(const QByteArray& raw) {
-    return isValidUtf8(raw) ? QString::fromUtf8(raw) : QString::fromLatin1(raw);
+std::optional<QString> icyTagText(const QByteArray& raw) {
+    // Windows-1252's characters for 0x80-0x9F; 0 where it defines none.
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    QString text;
+    if (isValidUtf8(raw)) {
+        text = QString::fromUtf8(raw);
+    } else {
+        text.reserve(raw.size());
+        for (const char byte : raw) {
+            const auto code = static_cast<unsigned char>(byte);
+            if (code >= 0x80 && code < 0xA0) {
+                if (kHigh[code - 0x80] == 0) {
+                    return std::nullopt;
+                }
+                text.append(QChar(kHigh[code - 0x80]));
+            } else {
+                text.append(QChar(char16_t(code)));
+            }
+        }
+    }
+    qsizetype end = text.size();
+    while (end > 0 &&
+           (text.at(end - 1) == u' ' || (text.at(end - 1) >= u'\t' && text.at(end - 1) <= u'\r'))) {
+        --end;
+    }
+    if (end == 0) {
+        return std::nullopt;
+    }
+    text.truncate(end);
+    return text;
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The ICY metadata of a stream, read from the bytes as the server sends them:
 // after every `interval` bytes of audio, a length byte n and n × 16 bytes of
 // text such as "StreamTitle='Artist - Title';", padded with NULs. The reader
@@ -32,5 +34,7 @@ QByteArray icyStreamTitle(QByteArrayView metadata);
 
 // The tag text GStreamer's demuxer makes of a title's bytes in a UTF-8
 // locale with no encoding set for it: valid UTF-8 as it is, anything else as
-// Latin-1.
-QString icyTagText(const QByteArray& raw);
+// Windows-1252, trailing blanks cut. None when it makes no tag of them at
+// all: bytes that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D, common in Windows-1250 and Shift-JIS titles), or nothing but blanks.
+std::optional<QString> icyTagText(const QByteArray& raw);

@@ -489,29 +489,37 @@ TEST_F(GstPlayerTest, IcyStreamGivesArtistAndTitleInTheTitle) {
 }
 
 // The decoder gets the title's own bytes, not the demuxer's reading of them:
-// a UTF-8 "é" and a Windows-1251 "й" are the same text to the demuxer.
+// a UTF-8 "é" and a Windows-1251 "й" are the same text to the demuxer, and
+// of bytes that Windows-1252 leaves undefined it makes no title at all.
 TEST_F(GstPlayerTest, IcyTitleBytesReachTheTitleDecoder) {
     struct Decoder final : TitleDecoder {
         QString decodeTitle(const QByteArray& raw) override {
             heard.append(raw);
-            return ::decodeTitle(raw, "windows-1251");
+            return ::decodeTitle(raw, encoding);
         }
         QList<QByteArray> heard;
+        QByteArray encoding;
     } decoder;
     player().setTitleDecoder(&decoder);
     constexpr int kInterval = 1024;
     const struct {
         QByteArray raw;
+        const char* encoding;
         const char* title;
     } cases[] = {
-        {"\xca\xe8\xed\xee - \xca\xf3\xea\xf3\xf8\xea\xe0",
+        {"\xca\xe8\xed\xee - \xca\xf3\xea\xf3\xf8\xea\xe0", "windows-1251",
          "\u041a\u0438\u043d\u043e - \u041a\u0443\u043a\u0443\u0448\u043a\u0430"},
-        {"Caf\xc3\xa9 - Cr\xc3\xa8me", "Caf\u00e9 - Cr\u00e8me"},
+        {"Caf\xc3\xa9 - Cr\xc3\xa8me", "windows-1251", "Caf\u00e9 - Cr\u00e8me"},
+        {"P\xf8\xedli\x9a - \xdap\xecl", "windows-1250", "P\u0159\u00edli\u0161 - \u00dap\u011bl"},
+        {"\x9elu\x9dou\xe8k\xfd k\xf9\xf2", "windows-1250",
+         "\u017elu\u0165ou\u010dk\u00fd k\u016f\u0148"},
+        {"\x93\x8c\x8b\x9e - \x8cQ\x90\xc2", "Shift_JIS", "\u6771\u4eac - \u7fa4\u9752"},
     };
     LoopbackHttpServer server;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         decoder.heard.clear();
+        decoder.encoding = c.encoding;
         LoopbackHttpServer::Response radio{
             200,
             withIcyTitle(contents("plain.mp3"), kInterval, c.raw),

@@ -172,8 +172,23 @@ TEST(IcyMetadataReader, FindsEachTitleWhereverTheBytesAreCut) {
 }
 
 TEST(IcyMetadata, TagTextIsWhatTheDemuxerMakesOfTheBytes) {
-    EXPECT_EQ(icyTagText(kCyrillic[0]), QString::fromLatin1(kCyrillic[0]));
-    EXPECT_EQ(icyTagText("Caf\xc3\xa9"), QString::fromUtf8("Caf\u00e9"));
+    const struct {
+        QByteArray raw;
+        std::optional<QString> tag;
+    } cases[] = {
+        {kCyrillic[0], QString::fromLatin1(kCyrillic[0])},
+        {"Caf\xc3\xa9", QString::fromUtf8("Caf\u00e9")},
+        // Windows-1250's "š" is Windows-1252's too; its "ť" is a byte that
+        // Windows-1252 leaves undefined, and the demuxer drops the title.
+        {"Pr\xedli\x9a", QString::fromUtf8("Pr\u00edli\u0161")},
+        {"\x9dukot", std::nullopt},
+        {"\x83\x8f\x83\x8b", std::nullopt},  // Shift-JIS
+        {"Trailing \t ", QStringLiteral("Trailing")},
+        {"  ", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(icyTagText(c.raw), c.tag) << c.raw.toHex().toStdString();
+    }
     EXPECT_EQ(icyStreamTitle("StreamTitle='A';"), QByteArray("A"));
     EXPECT_EQ(icyStreamTitle("StreamTitle='A'"), QByteArray("A'"));
     EXPECT_TRUE(icyStreamTitle("StreamUrl='A';").isNull());
