@@ -171,6 +171,10 @@ TEST(WindowDesktopTest, TheStationPlayingARecordingAndTheSleepTimerAreShown) {
     desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(E2eSandbox::waitFor([&] { return !desktop.isViewable(sleep); }, kE2eStartMs));
 
+    EXPECT_EQ(process.state(), QProcess::Running);
+    if (qEnvironmentVariableIsEmpty("ORVANTA_SCREENSHOT_DIR")) {
+        return;
+    }
     // A few seconds of recording on the clock; only the picture needs them.
     E2eSandbox::waitFor([] { return false; }, 3000);
     const std::optional<QRect> frame = desktop.geometry(window);
