@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/GstHandles.h"
+#include "playback/IcyTitles.h"
 #include "playback/MediaPlayer.h"
 #include "playback/StreamTags.h"
 
@@ -10,9 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 // The media player on a GStreamer playbin. Audio goes to autoaudiosink, or to
@@ -149,16 +148,10 @@ private:
     static void onSourceSetup(GstElement* playbin, GstElement* source, void* player);
 
     Flow m_flow;
-    // The latest ICY titles' bytes, from the streaming thread.
-    struct RawTitles {
-        std::mutex mutex;
-        std::deque<QByteArray> recent;
-    };
-    RawTitles m_rawTitles;
+    RecentIcyTitles m_rawTitles;
     TitleDecoder* m_titleDecoder = nullptr;
     // The title for a tag's text: decoded from its bytes when they are known.
     QString titleFor(const QString& tagText);
-    static void watchIcyTitles(GstPad* pad, RawTitles* titles);
     std::uint64_t m_sourceSeen = 0;
     std::uint64_t m_sinkSeen = 0;
     bool m_dataFlowed = false;

@@ -97,7 +97,7 @@ Session::Session(const SessionServices& services, const SessionViews& views, QOb
       m_clockRadio(services.player, services.tone, services.preferences, services.steadyClock,
                    services.clock, views.clockRadio),
       m_history(services.files.path(kHistoryFileName)),
-      m_titles(services.preferences),
+      m_titles(services.preferences, &services.recorder),
       m_wallClock(services.clock) {
     m_player.setTitleDecoder(&m_titles);
     m_timer.setInterval(kTimerPeriodMs);
