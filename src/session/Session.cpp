@@ -237,6 +237,7 @@ void Session::playForAlarm(const QString& address) {
 
 void Session::applyStationChange(const StationChange& change) {
     m_stationsView.showStations(change);
+    m_titles.encodingsChanged();
     if (change.save) {
         if (const SaveResult saved = saveStations(); !saved) {
             m_stationsView.stationsNotSaved(saved);

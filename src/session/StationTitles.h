@@ -23,6 +23,8 @@ public:
 
     // The station whose titles arrive from now on, by its playlist address.
     void setStation(const QString& address);
+    // The station editor may have changed what is kept for the station playing.
+    void encodingsChanged() { setStation(m_address); }
     QString decodeTitle(const QByteArray& raw) override;
 
 private:

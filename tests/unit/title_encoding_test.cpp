@@ -180,6 +180,16 @@ TEST(StationTitles, TheRecorderReadsEachTitleAsTheWindowDoes) {
         }
     }
     EXPECT_EQ(recorder.titleEncoding, QByteArray("windows-1252"));
+
+    // A choice made in the editor while the station plays reaches the recorder
+    // before the next title.
+    preferences.setTitleEncoding(stations[3].address, "windows-1250", false);
+    window.encodingsChanged();
+    const QByteArray next = "Lucie B\xedl\xe1 - \xc8\xed je to vina";
+    const QString recorded =
+        recorderReads.read(recorder.titleAddress, next, recorder.titleEncoding);
+    EXPECT_EQ(recorded, QString::fromUtf8("Lucie B\u00edl\u00e1 - \u010c\u00ed je to vina"));
+    EXPECT_EQ(window.decodeTitle(next), recorded);
 }
 
 // Metadata blocks follow every `interval` bytes of audio; they are cut
