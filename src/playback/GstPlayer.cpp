@@ -5,7 +5,6 @@
 
 #include "playback/ErrorText.h"
 #include "playback/GstRecorder.h"
-#include "playback/IcyMetadata.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -330,10 +329,7 @@ void GstPlayer::play() {
     // on the same URI until it is given anew.
     g_object_set(m_playbin.get(), "uri", m_uri.constData(), nullptr);
     m_tags = {};
-    {
-        const std::lock_guard lock(m_rawTitles.mutex);
-        m_rawTitles.recent.clear();
-    }
+    m_rawTitles.clear();
     m_phase = Phase::Connecting;
     m_buffering = false;
     m_queueLow = false;
@@ -419,7 +415,7 @@ void GstPlayer::onSourceSetup(GstElement*, GstElement* source, void* player) {
         },
         &flow.sourceEnded, nullptr);
     flow.sourceWatched = true;
-    watchIcyTitles(pad, &static_cast<GstPlayer*>(player)->m_rawTitles);
+    static_cast<GstPlayer*>(player)->m_rawTitles.watch(pad);
 }
 
 int GstPlayer::playState() {
@@ -745,75 +741,8 @@ void GstPlayer::onTags(GstMessage* message) {
     }
 }
 
-void GstPlayer::watchIcyTitles(GstPad* pad, RawTitles* titles) {
-    // A source that announces no metadata interval sends no ICY titles.
-    struct Watch {
-        RawTitles* titles;
-        std::optional<IcyMetadataReader> reader;
-    };
-    constexpr std::size_t kKept = 8;
-    gst_pad_add_probe(
-        pad,
-        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
-                                     GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
-            auto* watch = static_cast<Watch*>(data);
-            if ((info->type & GST_PAD_PROBE_TYPE_BUFFER) != 0) {
-                GstMapInfo map;
-                if (!watch->reader ||
-                    !gst_buffer_map(GST_PAD_PROBE_INFO_BUFFER(info), &map, GST_MAP_READ)) {
-                    return GST_PAD_PROBE_OK;
-                }
-                const QList<QByteArray> found = watch->reader->feed(QByteArrayView(
-                    reinterpret_cast<const char*>(map.data), static_cast<qsizetype>(map.size)));
-                gst_buffer_unmap(GST_PAD_PROBE_INFO_BUFFER(info), &map);
-                if (!found.isEmpty()) {
-                    const std::lock_guard lock(watch->titles->mutex);
-                    std::deque<QByteArray>& recent = watch->titles->recent;
-                    for (const QByteArray& title : found) {
-                        if (recent.empty() || recent.back() != title) {
-                            recent.push_back(title);
-                        }
-                    }
-                    while (recent.size() > kKept) {
-                        recent.pop_front();
-                    }
-                }
-                return GST_PAD_PROBE_OK;
-            }
-            GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-            if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
-                GstCaps* caps = nullptr;
-                gst_event_parse_caps(event, &caps);
-                const GstStructure* s = caps != nullptr ? gst_caps_get_structure(caps, 0) : nullptr;
-                gint interval = 0;
-                if (s != nullptr && gst_structure_has_name(s, "application/x-icy") &&
-                    gst_structure_get_int(s, "metadata-interval", &interval) && interval > 0) {
-                    watch->reader.emplace(interval);
-                } else {
-                    watch->reader.reset();
-                }
-            }
-            return GST_PAD_PROBE_OK;
-        },
-        new Watch{titles, std::nullopt}, [](gpointer data) { delete static_cast<Watch*>(data); });
-}
-
 QString GstPlayer::titleFor(const QString& tagText) {
-    std::optional<QByteArray> raw;
-    {
-        const std::lock_guard lock(m_rawTitles.mutex);
-        std::deque<QByteArray>& recent = m_rawTitles.recent;
-        const auto match = std::find_if(recent.begin(), recent.end(), [&](const QByteArray& bytes) {
-            const std::optional<QString> text = icyTagText(bytes);
-            return text && *text == tagText;
-        });
-        if (match != recent.end()) {
-            raw = *match;
-            // The demuxer tags every block, the same title again too.
-            recent.erase(recent.begin(), match);
-        }
-    }
+    const std::optional<QByteArray> raw = m_rawTitles.take(tagText);
     if (!raw || m_titleDecoder == nullptr) {
         return tagText;
     }
@@ -821,20 +750,7 @@ QString GstPlayer::titleFor(const QString& tagText) {
 }
 
 void GstPlayer::takeUntaggedTitles() {
-    std::optional<QByteArray> raw;
-    {
-        const std::lock_guard lock(m_rawTitles.mutex);
-        std::deque<QByteArray>& recent = m_rawTitles.recent;
-        // The demuxer makes no tag of these, so the title is taken from its
-        // bytes as they arrive; the tags of the titles before it are gone by then.
-        const auto untagged = std::find_if(recent.rbegin(), recent.rend(),
-                                           [](const QByteArray& b) { return !icyTagText(b); });
-        if (untagged != recent.rend()) {
-            raw = *untagged;
-            recent.erase(recent.begin(), untagged.base());
-        }
-    }
-    if (raw) {
+    if (const std::optional<QByteArray> raw = m_rawTitles.takeUntagged()) {
         m_tags.title = m_titleDecoder != nullptr ? m_titleDecoder->decodeTitle(*raw)
                                                  : QString::fromLatin1(*raw).trimmed();
         m_tags.artist.clear();

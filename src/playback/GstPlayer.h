@@ -2,6 +2,7 @@
 
 #include "playback/AudioOutputs.h"
 #include "playback/GstHandles.h"
+#include "playback/IcyTitles.h"
 #include "playback/MediaPlayer.h"
 #include "playback/SnapcastLink.h"
 #include "playback/StreamTags.h"
@@ -12,9 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -177,18 +176,12 @@ private:
     static void onSourceSetup(GstElement* playbin, GstElement* source, void* player);
 
     Flow m_flow;
-    // The latest ICY titles' bytes, from the streaming thread.
-    struct RawTitles {
-        std::mutex mutex;
-        std::deque<QByteArray> recent;
-    };
-    RawTitles m_rawTitles;
+    RecentIcyTitles m_rawTitles;
     TitleDecoder* m_titleDecoder = nullptr;
     // The title for a tag's text: decoded from its bytes when they are known.
     QString titleFor(const QString& tagText);
     // Titles whose bytes the demuxer makes no tag of, taken from the bytes.
     void takeUntaggedTitles();
-    static void watchIcyTitles(GstPad* pad, RawTitles* titles);
     std::uint64_t m_sourceSeen = 0;
     std::uint64_t m_sinkSeen = 0;
     bool m_dataFlowed = false;

@@ -1,9 +1,11 @@
 #include "playback/GstRecorder.h"
 
 #include "playback/AddressKind.h"
+#include "playback/IcyTitles.h"
 #include "playback/OggPages.h"
 #include "playback/RecordingName.h"
 #include "playback/TextRoutines.h"
+#include "playback/TitleEncoding.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -273,8 +275,9 @@ public:
             SourceData,
             Data,
             OggData,
-            Title,
+            Title,  // bytes: the title's own, when known
             Named,
+            TitleEncoding,  // title: the station's address; bytes: its kept encoding
             Connect,
             End,
             Start,
@@ -333,6 +336,9 @@ public:
         const std::lock_guard lock(m_mutex);
         return std::exchange(m_failure, QString());
     }
+
+    // The ICY titles' own bytes, read off the source.
+    RecentIcyTitles icyTitles;
 
     // The taps, on GStreamer's streaming threads.
     static void onSourceSetup(GstElement*, GstElement* source, gpointer self);
@@ -397,6 +403,9 @@ private:
     QString m_pendingArtist;
     QString m_pendingTitle;
     bool m_firstTitle = true;  // the next title names the piece already playing
+    QString m_titleAddress;
+    QByteArray m_titleEncoding;
+    TitleGuesser m_titleGuesser;
     bool m_wantRecording = false;
     // The tap this connection's bytes are taken from: the last in line that
     // has given any. Ogg is taken where the demuxer reads it, so that its
@@ -424,6 +433,8 @@ void GstRecorder::Worker::onSourceSetup(GstElement*, GstElement* source, gpointe
     if (pad == nullptr) {
         return;
     }
+    worker->icyTitles.clear();
+    worker->icyTitles.watch(pad);
     auto* data = new TapData{worker};
     gst_pad_add_probe(
         pad,
@@ -563,8 +574,12 @@ void GstRecorder::Worker::onDeepElementAdded(GstBin*, GstBin*, GstElement* eleme
                             if (gst_tag_list_get_string(tags, GST_TAG_ARTIST, &artistTag)) {
                                 artist = QString::fromUtf8(artistTag);
                             }
-                            readStreamTitles(artist, text);
-                            worker->enqueue({Item::Kind::Title, {}, artist, text, {}});
+                            std::optional<QByteArray> raw = worker->icyTitles.take(text);
+                            if (!raw) {
+                                readStreamTitles(artist, text);
+                            }
+                            worker->enqueue(
+                                {Item::Kind::Title, raw.value_or(QByteArray()), artist, text, {}});
                         }
                     } else if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
                         worker->enqueue({Item::Kind::End, {}, {}, {}, {}});
@@ -617,7 +632,16 @@ void GstRecorder::Worker::handle(Item& item) {
             onTapData(item.kind, std::move(item.bytes));
             break;
         case Item::Kind::Title:
+            if (!item.bytes.isEmpty()) {
+                // The same reading as the window's, from the same bytes.
+                item.title = m_titleGuesser.read(m_titleAddress, item.bytes, m_titleEncoding);
+                readStreamTitles(item.artist, item.title);
+            }
             onTitle(item.artist, item.title);
+            break;
+        case Item::Kind::TitleEncoding:
+            m_titleAddress = std::move(item.title);
+            m_titleEncoding = std::move(item.bytes);
             break;
         case Item::Kind::Named:
             readStreamTitles(item.artist, item.title);
@@ -1004,8 +1028,12 @@ void GstRecorder::received(QByteArray bytes) {
     m_worker->enqueue({Worker::Item::Kind::Data, std::move(bytes), {}, {}, {}});
 }
 
-void GstRecorder::titleChanged(const QString& artist, const QString& title) {
-    m_worker->enqueue({Worker::Item::Kind::Title, {}, artist, title, {}});
+void GstRecorder::titleChanged(const QString& artist, const QString& title, QByteArray raw) {
+    m_worker->enqueue({Worker::Item::Kind::Title, std::move(raw), artist, title, {}});
+}
+
+void GstRecorder::setTitleEncoding(const QString& address, const QByteArray& kept) {
+    m_worker->enqueue({Worker::Item::Kind::TitleEncoding, kept, {}, address, {}});
 }
 
 void GstRecorder::named(const QString& artist, const QString& title) {

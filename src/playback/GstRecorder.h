@@ -3,6 +3,7 @@
 #include "playback/GstHandles.h"
 #include "playback/Recorder.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -41,14 +42,17 @@ public:
     void stop() override;
     bool isRecording() const override;
     QString takeFailure() override;
+    // Read on the worker, in the order of what the taps queued.
+    void setTitleEncoding(const QString& address, const QByteArray& kept) override;
 
     // What the taps tell, in stream order; recorded bytes can be fed the same
     // way. A connection began; bytes of it arrived (without ICY metadata); the
-    // ICY title changed here; the decoder read an Ogg stream's comments; the
-    // stream ended.
+    // ICY title changed here (raw: its own bytes when known, then read as the
+    // station's encoding says and split as a stream title, in place of title);
+    // the decoder read an Ogg stream's comments; the stream ended.
     void connected();
     void received(QByteArray bytes);
-    void titleChanged(const QString& artist, const QString& title);
+    void titleChanged(const QString& artist, const QString& title, QByteArray raw = {});
     void named(const QString& artist, const QString& title);
     void ended();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Whether the stream now playing can be recorded.
@@ -30,4 +31,11 @@ public:
     virtual bool isRecording() const = 0;
     // Why recording stopped by itself, once; empty otherwise.
     virtual QString takeFailure() = 0;
+    // The station whose ICY titles arrive from now on, by its playlist
+    // address, and the encoding kept for its titles that are not UTF-8
+    // (empty: none yet). A recorder that reads no titles' bytes ignores it.
+    virtual void setTitleEncoding(const QString& address, const QByteArray& kept) {
+        static_cast<void>(address);
+        static_cast<void>(kept);
+    }
 };

@@ -169,3 +169,27 @@ EncodingGuess guessTitleEncoding(const QList<QByteArray>& titles) {
                       best * 100 >= next * kLeadPercent;
     return guess;
 }
+
+QString TitleGuesser::read(const QString& address, const QByteArray& raw, const QByteArray& kept,
+                           QByteArray* confident) {
+    // Enough for any guess; a station that sends more adds nothing the detector needs.
+    constexpr qsizetype kMostTitlesKept = 64;
+    if (isValidUtf8(raw)) {
+        return QString::fromUtf8(raw);
+    }
+    if (!kept.isEmpty()) {
+        return decodeTitle(raw, kept);
+    }
+    QList<QByteArray>& heard = m_heard[address];
+    if (heard.size() < kMostTitlesKept && !heard.contains(raw)) {
+        heard.append(raw);
+    }
+    const EncodingGuess guess = guessTitleEncoding(heard);
+    if (!guess.confident) {
+        return decodeTitle(raw, kFallbackTitleEncoding);
+    }
+    if (confident != nullptr) {
+        *confident = guess.name;
+    }
+    return decodeTitle(raw, guess.name);
+}

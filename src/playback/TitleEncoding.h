@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -38,3 +39,18 @@ struct EncodingGuess {
 // not valid UTF-8. It is confident once at least two titles were seen and
 // the best of the offered encodings clearly leads the next one.
 EncodingGuess guessTitleEncoding(const QList<QByteArray>& titles);
+
+// One reader's titles of each station, as the station sent them: a title
+// that is not UTF-8 is read in the encoding kept for the station, else in the
+// guess from every such title this reader has heard of it once that guess is
+// confident, else in the fallback. Readers fed the same titles read them alike.
+class TitleGuesser {
+public:
+    // kept: the station's encoding, empty when none; *confident (when not
+    // null) is set to a guess that became confident with this title.
+    QString read(const QString& address, const QByteArray& raw, const QByteArray& kept,
+                 QByteArray* confident = nullptr);
+
+private:
+    QHash<QString, QList<QByteArray>> m_heard;
+};

@@ -98,7 +98,7 @@ Session::Session(const SessionServices& services, const SessionViews& views, QOb
                    services.clock, views.clockRadio),
       m_output(services.player.audioOutputs(), services.preferences, services.steadyClock),
       m_history(services.files.path(kHistoryFileName)),
-      m_titles(services.preferences),
+      m_titles(services.preferences, &services.recorder),
       m_wallClock(services.clock) {
     m_player.setTitleDecoder(&m_titles);
     m_timer.setInterval(kTimerPeriodMs);
@@ -238,6 +238,7 @@ void Session::playForAlarm(const QString& address) {
 
 void Session::applyStationChange(const StationChange& change) {
     m_stationsView.showStations(change);
+    m_titles.encodingsChanged();
     if (change.save) {
         if (const SaveResult saved = saveStations(); !saved) {
             m_stationsView.stationsNotSaved(saved);

@@ -1,14 +1,7 @@
 #include "session/StationTitles.h"
 
 #include "config/Preferences.h"
-#include "playback/TitleEncoding.h"
-
-namespace {
-
-// Enough for any guess; a station that sends more adds nothing the detector needs.
-constexpr qsizetype kMostTitlesKept = 64;
-
-}  // namespace
+#include "playback/Recorder.h"
 
 void chooseTitleEncoding(Preferences& preferences, const QString& oldAddress,
                          const QString& address, const QByteArray& chosen) {
@@ -22,20 +15,24 @@ void chooseTitleEncoding(Preferences& preferences, const QString& oldAddress,
 }
 
 QString StationTitles::decodeTitle(const QByteArray& raw) {
-    if (isValidUtf8(raw)) {
-        return QString::fromUtf8(raw);
+    const auto setting = m_preferences.titleEncoding(m_address);
+    QByteArray kept = setting ? setting->encoding : QByteArray();
+    QByteArray confident;
+    const QString text = m_guesser.read(m_address, raw, kept, &confident);
+    if (!confident.isEmpty()) {
+        m_preferences.setTitleEncoding(m_address, confident, true);
+        kept = confident;
     }
-    if (const auto setting = m_preferences.titleEncoding(m_address)) {
-        return ::decodeTitle(raw, setting->encoding);
+    if (m_recorder != nullptr) {
+        m_recorder->setTitleEncoding(m_address, kept);
     }
-    QList<QByteArray>& heard = m_heard[m_address];
-    if (heard.size() < kMostTitlesKept && !heard.contains(raw)) {
-        heard.append(raw);
+    return text;
+}
+
+void StationTitles::setStation(const QString& address) {
+    m_address = address;
+    if (m_recorder != nullptr) {
+        const auto setting = m_preferences.titleEncoding(address);
+        m_recorder->setTitleEncoding(address, setting ? setting->encoding : QByteArray());
     }
-    const EncodingGuess guess = guessTitleEncoding(heard);
-    if (!guess.confident) {
-        return ::decodeTitle(raw, kFallbackTitleEncoding);
-    }
-    m_preferences.setTitleEncoding(m_address, guess.name, true);
-    return ::decodeTitle(raw, guess.name);
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "playback/MediaPlayer.h"
+#include "playback/TitleEncoding.h"
 
 #include <QByteArray>
-#include <QHash>
-#include <QList>
 #include <QString>
 
 class Preferences;
+class Recorder;
 
 // Reads the titles of the station playing that are not valid UTF-8, in the
 // encoding the user chose for it; with none chosen, in the one guessed from
@@ -16,16 +16,22 @@ class Preferences;
 // titles read as Windows-1252. Lives on the user-interface thread.
 class StationTitles final : public TitleDecoder {
 public:
-    explicit StationTitles(Preferences& preferences) : m_preferences(preferences) {}
+    // The recorder, when given, is told the station's encoding as it
+    // becomes known, so that it reads the same titles alike on its own thread.
+    explicit StationTitles(Preferences& preferences, Recorder* recorder = nullptr)
+        : m_preferences(preferences), m_recorder(recorder) {}
 
     // The station whose titles arrive from now on, by its playlist address.
-    void setStation(const QString& address) { m_address = address; }
+    void setStation(const QString& address);
+    // The station editor may have changed what is kept for the station playing.
+    void encodingsChanged() { setStation(m_address); }
     QString decodeTitle(const QByteArray& raw) override;
 
 private:
     Preferences& m_preferences;
+    Recorder* m_recorder;
     QString m_address;
-    QHash<QString, QList<QByteArray>> m_heard;
+    TitleGuesser m_guesser;
 };
 
 // The station editor's choice for a station that had oldAddress and now has

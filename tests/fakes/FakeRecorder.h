@@ -2,6 +2,8 @@
 
 #include "playback/Recorder.h"
 
+#include <QByteArray>
+#include <QString>
 #include <QStringList>
 
 // A recorder that reports what the test sets and records what it is asked:
@@ -20,6 +22,10 @@ public:
         recording = false;
     }
     bool isRecording() const override { return recording; }
+    void setTitleEncoding(const QString& address, const QByteArray& kept) override {
+        titleAddress = address;
+        titleEncoding = kept;
+    }
     QString takeFailure() override {
         QString text = failure;
         failure.clear();
@@ -33,4 +39,7 @@ public:
     bool recording = false;
     QString failure;  // told once, and ends the recording
     QStringList calls;
+    // What it was last told of the station's titles.
+    QString titleAddress;
+    QByteArray titleEncoding;
 };

@@ -3,9 +3,11 @@
 #include "playback/OggPages.h"
 #include "support/CaseName.h"
 #include "support/FileSizeLimit.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestAudio.h"
 #include "support/ToneFile.h"
+#include "support/WindowFixture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -420,6 +422,92 @@ TEST_F(RecorderFixture, AFileSizeLimitStopsTheRecordingAndKeepsWhatWasWritten) {
     EXPECT_EQ(recorder.takeFailure(), QString());
     ASSERT_EQ(files(), QStringList{QStringLiteral("A - One (incomplete).mp3")});
     EXPECT_TRUE(discover(QDir(folder).filePath(files().front())).ok);
+}
+
+// audio as a radio server sends it with ICY metadata: a block after every
+// interval bytes, the titles following one another in equal shares.
+QByteArray icyStream(const QByteArray& audio, int interval, const QList<QByteArray>& titles) {
+    const qsizetype blocks = audio.size() / interval;
+    const qsizetype each = std::max<qsizetype>(1, blocks / titles.size());
+    QByteArray out;
+    for (qsizetype i = 0; i < blocks; ++i) {
+        QByteArray metadata =
+            "StreamTitle='" + titles[std::min<qsizetype>(i / each, titles.size() - 1)] + "';";
+        metadata.append((16 - metadata.size() % 16) % 16, '\0');
+        out += audio.mid(i * interval, interval) + char(metadata.size() / 16) + metadata;
+    }
+    return out;
+}
+
+// The recorder reads a station's ICY titles from their own bytes, in the
+// encoding kept for the station, as the window does; the demuxer alone would
+// make Latin-1 letters of them. UTF-8 stays UTF-8 whatever is kept.
+TEST_F(RecorderFixture, IcyTitlesAreNamedAndTaggedInTheStationsEncoding) {
+    const struct {
+        const char* name;
+        QByteArray kept;
+        QList<QByteArray> raw;
+        QStringList artists;
+        QStringList titles;
+    } cases[] = {
+        {"Windows1251",
+         "windows-1251",
+         {"\xca\xe8\xed\xee - \xc3\xf0\xf3\xef\xef\xe0 \xea\xf0\xee\xe2\xe8",
+          "\xc4\xc4\xd2 - \xce\xf1\xe5\xed\xfc"},
+         {QString::fromUtf8("\u041a\u0438\u043d\u043e"), QString::fromUtf8("\u0414\u0414\u0422")},
+         {QString::fromUtf8("\u0413\u0440\u0443\u043f\u043f\u0430 \u043a\u0440\u043e\u0432\u0438"),
+          QString::fromUtf8("\u041e\u0441\u0435\u043d\u044c")}},
+        {"Utf8",
+         "windows-1251",
+         {"Caf\xc3\xa9 - Cr\xc3\xa8me", "Caf\xc3\xa9 - Br\xc3\xbbl\xc3\xa9"},
+         {QString::fromUtf8("Caf\u00e9"), QString::fromUtf8("Caf\u00e9")},
+         {QString::fromUtf8("Cr\u00e8me"), QString::fromUtf8("Br\u00fbl\u00e9")}},
+    };
+    constexpr int kInterval = 1024;
+    const QString tone = dirs.filePath(QStringLiteral("tone.mp3"));
+    ASSERT_EQ(writeToneFile(tone, 4.0), QString());
+    const QByteArray audio = withoutId3(readFile(tone));
+    std::unique_ptr<MediaPlayer> player = createGstPlayer(testAudioSink(), &error, &recorder);
+    ASSERT_TRUE(player) << error.toStdString();
+    LoopbackHttpServer server;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString caseFolder = dirs.filePath(QString::fromLatin1(c.name));
+        LoopbackHttpServer::Response radio{
+            200,
+            icyStream(audio, kInterval, c.raw),
+            {"Content-Type: audio/mpeg", "icy-metaint: " + QByteArray::number(kInterval)}};
+        radio.withLength = false;
+        server.route("/radio", radio);
+        const QString address = server.url("/radio");
+        recorder.setTitleEncoding(address, c.kept);
+        recorder.start({caseFolder, QStringLiteral("Test FM"), 0});
+        player->setUrl(address);
+        player->play();
+
+        // The recorder has queued the stream's end before the player reports it.
+        ASSERT_TRUE(WindowFixture::spinUntil(
+            [&] {
+                player->refresh();
+                return player->playState() == wmppsMediaEnded;
+            },
+            30000));
+        recorder.stop();
+        player->stop();
+        recorder.flush();
+
+        const QStringList names = QDir(caseFolder).entryList(QDir::Files);
+        for (qsizetype i = 0; i < c.raw.size(); ++i) {
+            const QString stem = c.artists[i] + QStringLiteral(" - ") + c.titles[i];
+            const QStringList matching = names.filter(stem);
+            ASSERT_EQ(matching.size(), 1) << names.join(u'|').toStdString();
+            const Discovered found = discover(QDir(caseFolder).filePath(matching.front()));
+            EXPECT_TRUE(found.output.contains(QStringLiteral("title: ") + c.titles[i]))
+                << found.output.toStdString();
+            EXPECT_TRUE(found.output.contains(QStringLiteral("artist: ") + c.artists[i]))
+                << found.output.toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "config/Preferences.h"
+#include "fakes/FakeRecorder.h"
 #include "playback/IcyMetadata.h"
 #include "playback/TitleEncoding.h"
 #include "session/StationTitles.h"
@@ -143,6 +144,52 @@ TEST(StationTitles, ChoiceThenGuessThenKeptGuess) {
     EXPECT_EQ(
         reread.values().titleEncodings,
         (QList<TitleEncodingSetting>{{station, "windows-1251", true}, {korean, "EUC-KR", false}}));
+}
+
+// The recorder reads each title on its own thread, usually before the window
+// does, from what it was told of the station; both read every title alike,
+// the one that makes the guess confident too, whether the encoding was
+// guessed now, kept from before or chosen.
+TEST(StationTitles, TheRecorderReadsEachTitleAsTheWindowDoes) {
+    QTemporaryDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("orvanta.conf")), QString());
+    const QString kept = QStringLiteral("http://127.0.0.1:9/kept.pls");
+    preferences.setTitleEncoding(kept, "windows-1251", true);
+    const QString chosen = QStringLiteral("http://127.0.0.1:9/chosen.pls");
+    preferences.setTitleEncoding(chosen, "EUC-KR", false);
+    FakeRecorder recorder;
+    StationTitles window(preferences, &recorder);
+    TitleGuesser recorderReads;
+    const struct {
+        QString address;
+        QList<QByteArray> titles;
+    } stations[] = {
+        {QStringLiteral("http://127.0.0.1:9/new.pls"), kCyrillic},
+        {kept, kCyrillic},
+        {chosen, kKorean},
+        {QStringLiteral("http://127.0.0.1:9/latin.pls"), kLatin1},
+    };
+    for (const auto& station : stations) {
+        SCOPED_TRACE(station.address.toStdString());
+        window.setStation(station.address);
+        EXPECT_EQ(recorder.titleAddress, station.address);
+        for (const QByteArray& raw : station.titles + station.titles) {
+            const QString recorded =
+                recorderReads.read(recorder.titleAddress, raw, recorder.titleEncoding);
+            EXPECT_EQ(window.decodeTitle(raw), recorded) << raw.toHex().constData();
+        }
+    }
+    EXPECT_EQ(recorder.titleEncoding, QByteArray("windows-1252"));
+
+    // A choice made in the editor while the station plays reaches the recorder
+    // before the next title.
+    preferences.setTitleEncoding(stations[3].address, "windows-1250", false);
+    window.encodingsChanged();
+    const QByteArray next = "Lucie B\xedl\xe1 - \xc8\xed je to vina";
+    const QString recorded =
+        recorderReads.read(recorder.titleAddress, next, recorder.titleEncoding);
+    EXPECT_EQ(recorded, QString::fromUtf8("Lucie B\u00edl\u00e1 - \u010c\u00ed je to vina"));
+    EXPECT_EQ(window.decodeTitle(next), recorded);
 }
 
 // Metadata blocks follow every `interval` bytes of audio; they are cut
