@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{
             "Utf16Asx",
             AddressKind::Asx,
-            QByteArray("\xFF\xFE<\0a\0s\0x\0>\0<\0r\0e\0f\0 \0h\0r\0e\0f\0=\0f\0 \0/\0>\0", 44),
+            QByteArray("\xFF\xFE<\0a\0s\0x\0>\0<\0r\0e\0f\0 \0h\0r\0e\0f\0=\0f\0 \0/\0>\0", 40),
             {QStringLiteral("http://cdn.example/lists/f")}}),
     CaseName());
 
