@@ -1,6 +1,7 @@
 // What reaches the 20-column display while any titles play, scroll and stop:
 // no line ever reaches the 20th column, and short texts are centred.
 #include "display/CSerial.h"
+#include "display/DisplayCharset.h"
 #include "fakes/FakeMediaPlayer.h"
 #include "fakes/FakeSerialDevice.h"
 #include "fakes/FakeStatusOutput.h"
@@ -86,14 +87,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     checkLines(device.bytes);
 
-    // A short text on its own is centred: (20 - length) / 2 spaces before it.
+    // A short text on its own is centred on the cells it is written in:
+    // (20 - cells) / 2 spaces before it, and none of them a control byte.
     const QString shortText = player.title.left(data[9] % 19);
+    const QByteArray cells = displayCells(shortText);
     device.bytes.clear();
     serial.sendTextCentered(shortText);
-    const qsizetype spaces = (CSerial::kLineColumns - shortText.size()) / 2;
-    if (device.bytes.size() != 1 + spaces + shortText.size() ||
-        device.bytes.mid(1, spaces) != QByteArray(spaces, ' ')) {
-        std::abort();
+    if (cells.size() < CSerial::kMaxCharacters) {
+        const qsizetype spaces = (CSerial::kLineColumns - cells.size()) / 2;
+        if (device.bytes.size() != 1 + spaces + cells.size() ||
+            device.bytes.mid(1, spaces) != QByteArray(spaces, ' ') ||
+            device.bytes.mid(1 + spaces) != cells) {
+            std::abort();
+        }
+    }
+    for (const char byte : device.bytes.mid(1)) {
+        if (static_cast<unsigned char>(byte) < 0x20) {
+            std::abort();
+        }
     }
     return 0;
 }
