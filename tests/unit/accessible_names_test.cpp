@@ -68,27 +68,27 @@ TEST(AccessibleNamesTest, WordsOfALabelLeaveOutMnemonicsAndTheColon) {
 
 TEST(AccessibleNamesTest, EveryControlOfEveryTemplateIsNamedAfterWordsItShows) {
     for (const int id : res::dialogIds()) {
-        const DialogSpec& spec = res::dialog(id);
+        const DialogSpec& dialogTemplate = res::dialog(id);
         QStringList shown;
-        for (const ControlSpec& control : spec.controls) {
+        for (const ControlSpec& control : dialogTemplate.controls) {
             shown << accessibleWords(control.text);
         }
-        for (const ControlSpec& control : spec.controls) {
+        for (const ControlSpec& control : dialogTemplate.controls) {
             const bool focusable = (control.style & ws::kTabStop) != 0;
             if (focusable && control.accessibleName.isEmpty()) {
                 // The control speaks its own text, as buttons do.
                 EXPECT_FALSE(accessibleWords(control.text).isEmpty())
-                    << spec.caption.toStdString() << " " << control.id;
+                    << dialogTemplate.caption.toStdString() << " " << control.id;
             }
             if (focusable && !control.accessibleName.isEmpty()) {
                 EXPECT_TRUE(shown.contains(control.accessibleName))
-                    << spec.caption.toStdString() << ": " << control.accessibleName.toStdString()
-                    << " is no label's words";
+                    << dialogTemplate.caption.toStdString() << ": "
+                    << control.accessibleName.toStdString() << " is no label's words";
             }
         }
 
         QDialog dialog;
-        buildDialog(dialog, spec);
+        buildDialog(dialog, dialogTemplate);
         expectEveryFocusableControlNamed(dialog);
     }
 }
